@@ -1,0 +1,24 @@
+// Compiling source text, as the rest of the system sees it.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/host.h"
+
+namespace kiv {
+
+struct OpArray;
+
+// Null after a parse error has been reported. Top-level functions and classes are declared on the way.
+std::shared_ptr<OpArray> vorn_compile_file(const FileHandle& file);
+std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& description);
+
+bool vorn_is_compiling();
+const char* vorn_compiled_file_name();
+Long vorn_compiled_line();
+
+// Names a global variable that every scope sees, such as "_GET". For start-up.
+void vorn_register_auto_global(std::string_view name);
+bool vorn_is_auto_global(std::string_view name);
+
+}  // namespace kiv

@@ -1,0 +1,55 @@
+// All that the engine knows of the world around it: the runtime's callbacks and a few settings.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/core/errors.h"
+#include "engine/value/string.h"
+#include "platform/path.h"
+
+namespace kiv {
+
+// A script file, read whole.
+struct FileHandle {
+    String name;         // as it was asked for
+    String opened_path;  // where it was found; empty for a URL
+    String source;
+};
+
+enum class HostMessage { failed_include_open, failed_require_open, failed_highlight_open };
+
+struct UtilityFunctions {
+    // Displays and logs an error, and bails out for the fatal levels.
+    void (*error)(Level level, SourceLocation where, const String& message);
+
+    // False when `error` would do nothing for this level, so that the message need not be formatted.
+    bool (*wants_error)(Level level);
+
+    void (*write)(std::string_view bytes);
+
+    // Finds a script along the include path or through a URL opener.
+    std::optional<FileHandle> (*open_file)(const Path& name);
+
+    void (*message)(HostMessage message, const char* file_name);
+
+    // A value of the configuration file. The text lives as long as the process.
+    std::optional<std::string_view> (*config_value)(std::string_view name);
+
+    void (*tick)(Long interval);
+};
+
+inline constinit UtilityFunctions host{};
+
+// Written by the runtime's directives.
+struct EngineSettings {
+    Long precision = 14;
+    Long error_reporting = all_levels & ~level_bit(Level::notice);
+    bool short_open_tag = true;
+    bool asp_tags = false;
+    bool allow_call_time_pass_reference = true;
+};
+
+inline constinit EngineSettings engine_settings{};
+
+}  // namespace kiv

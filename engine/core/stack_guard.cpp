@@ -1,0 +1,31 @@
+#include "engine/core/stack_guard.h"
+
+#include "engine/core/bailout.h"
+#include "engine/core/errors.h"
+#include "platform/stack.h"
+
+namespace kiv {
+namespace {
+
+// Kept for the code that runs between two checks, C libraries included.
+constexpr std::uintptr_t unchecked_room = 256 << 10;
+
+// Lent to the report of an overflow, which may run an output handler.
+constexpr std::uintptr_t report_room = 128 << 10;
+
+constinit bool reporting = false;
+
+}  // namespace
+
+void vorn_stack_guard_startup() {
+    stack_guard_limit = native_stack_end() + unchecked_room + report_room;
+}
+
+void report_stack_overflow() {
+    if (reporting) vorn_bailout();
+    const ScopedChange once(reporting, true);
+    const ScopedChange lent(stack_guard_limit, stack_guard_limit - report_room);
+    vorn_fatal_error("Nesting level too deep - the stack is exhausted");
+}
+
+}  // namespace kiv

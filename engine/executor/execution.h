@@ -1,0 +1,39 @@
+// Running code, as the rest of the system sees it.
+#pragma once
+
+#include <optional>
+
+#include "engine/core/host.h"
+#include "engine/value/value.h"
+
+namespace kiv {
+
+void vorn_executor_activate();
+void vorn_executor_deactivate();
+
+// Compiles and runs a file in the active scope. False when it does not compile.
+bool vorn_run_script(const FileHandle& file);
+
+// Runs statements in the active scope. Messages name the code by `description`.
+Status vorn_eval_string(const String& code, const String& description);
+
+// The value of an expression; nothing when it does not compile.
+std::optional<Value> vorn_eval_expression(const String& code, const String& description);
+
+// Both tables stay where they are while script code runs, and are never replaced.
+Array& vorn_global_symbol_table();
+Array& vorn_active_symbol_table();
+
+bool vorn_is_executing();
+
+// "main" in top-level code.
+const char* vorn_active_function_name();
+
+// "[no active file]" and 0 when nothing runs.
+const char* vorn_executed_file_name();
+Long vorn_executed_line();
+
+// Replaces the names of constants in a default value by their values, which can give notices.
+void vorn_update_constant(ValueRef& slot);
+
+}  // namespace kiv

@@ -1,0 +1,47 @@
+// The functions that scripts can call: the internal ones of the process, then the request's own.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/registry.h"
+#include "engine/module/function_entry.h"
+#include "engine/value/value.h"
+
+namespace kiv {
+
+struct OpArray;
+
+// A function or method. Once it can be found by name, its address holds until the request ends.
+struct FunctionRecord {
+    // For a user function these two point into its code.
+    const char* name = nullptr;
+    ArgTypeInfo arg_types;
+
+    Handler handler = nullptr;      // of an internal function
+    std::shared_ptr<OpArray> code;  // of a user function
+
+    // Each class has its own for a method that it inherits. Empty when the function has none.
+    ArrayRef static_variables;
+
+    static FunctionRecord internal(const FunctionEntry& row) {
+        return {row.name, row.arg_types, row.handler};
+    }
+
+    bool is_internal() const { return handler != nullptr; }
+};
+
+// Registers all rows or, after a core warning for each name that is taken, none.
+Status vorn_register_functions(std::span<const FunctionEntry> rows);
+
+// Replaces the function by one that only warns.
+Status vorn_disable_function(std::string_view name);
+
+const Registry<FunctionRecord>& vorn_internal_functions();
+
+// By lower-case name. A name that starts with a NUL is not one that a script declared.
+HashTable<FunctionRecord>& vorn_user_functions();
+
+// Takes a name in any case.
+FunctionRecord* vorn_find_function(const String& name);
+
+}  // namespace kiv

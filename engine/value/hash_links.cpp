@@ -1,0 +1,92 @@
+#include "engine/value/hash_links.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace kiv {
+namespace {
+
+constexpr size_t fewest_chains = 8;
+
+}  // namespace
+
+void HashLinks::reserve(size_t count) {
+    if (count <= state_.capacity) return;
+    const size_t capacity = std::bit_ceil(std::max(checked_sum(count, 0), fewest_chains));
+    auto** chains = static_cast<HashBucket**>(emalloc(capacity * sizeof(HashBucket*)));
+    free_chains();
+    state_.chains = chains;
+    state_.capacity = static_cast<std::uint32_t>(capacity);
+    state_.mask = state_.capacity - 1;
+    rehash();
+}
+
+void HashLinks::rehash() const {
+    std::fill_n(state_.chains, state_.capacity, nullptr);
+    for (HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) chain(*bucket);
+}
+
+void HashLinks::unlink(HashBucket& bucket) {
+    HashBucket** link = &chain_of(bucket.key_.hash());
+    while (*link != &bucket) link = &(*link)->chain_next_;
+    *link = bucket.chain_next_;
+
+    (bucket.previous_ != nullptr ? bucket.previous_->next_ : state_.first) = bucket.next_;
+    (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = bucket.previous_;
+    if (state_.cursor == &bucket) state_.cursor = bucket.next_;
+    --state_.size;
+    state_.is_list = state_.size == 0 || (state_.is_list && bucket.next_ == nullptr);
+}
+
+void HashLinks::unlink_first_and_renumber() {
+    const bool was_list = state_.is_list;
+    unlink(*state_.first);
+    if (was_list) {
+        ++state_.shift;
+        state_.is_list = true;
+    }
+    renumber_indexes();
+}
+
+HashBucket* HashLinks::unlink_all() {
+    free_chains();
+    return std::exchange(state_, {}).first;
+}
+
+void HashLinks::relink(std::span<HashBucket* const> order) {
+    HashBucket* previous = nullptr;
+    for (HashBucket* bucket : order) {
+        (previous != nullptr ? previous->next_ : state_.first) = bucket;
+        bucket->previous_ = previous;
+        bucket->next_ = nullptr;
+        previous = bucket;
+    }
+    state_.last = previous;
+    state_.is_list = empty();
+    rewind();
+}
+
+void HashLinks::apply_shift() const {
+    for (HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (bucket->key_.is_index()) bucket->key_ = Key(bucket->key_.hash() - state_.shift);
+    }
+    state_.shift = 0;
+    rehash();
+}
+
+void HashLinks::renumber(bool text_keys_too) {
+    if (state_.is_list) {
+        state_.next_free_key = state_.size;
+        return;
+    }
+    std::uint32_t index = 0;
+    for (HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (text_keys_too || bucket->key_.is_index()) bucket->key_ = Key(index++);
+    }
+    state_.next_free_key = index;
+    state_.is_list = index == state_.size;
+    state_.shift = 0;
+    rehash();
+}
+
+}  // namespace kiv

@@ -1,0 +1,171 @@
+// The part of a HashTable that does not depend on what it stores: the chains, the order and the cursor.
+#pragma once
+
+#include <span>
+
+#include "engine/core/memory.h"
+#include "engine/value/key.h"
+
+namespace kiv {
+
+class HashBucket : public RequestAllocated {
+public:
+    explicit HashBucket(KeyView key) : key_(key) {}
+    HashBucket(const HashBucket&) = delete;
+    HashBucket& operator=(const HashBucket&) = delete;
+
+    const Key& key() const { return key_; }
+
+    // Only a pinned element can be seen after its removal.
+    bool is_removed() const { return removed_; }
+
+    // In an array literal that is yet to be resolved: the key is the name of a constant.
+    bool key_names_constant() const { return key_names_constant_; }
+    void set_key_names_constant(bool names_constant) { key_names_constant_ = names_constant; }
+
+private:
+    friend class HashLinks;
+    template <class T>
+    friend class HashTable;
+
+    HashBucket* chain_next_ = nullptr;
+    [[no_unique_address]] Key key_;
+    std::uint32_t pins_ : 30 = 0;
+    std::uint32_t removed_ : 1 = 0;
+    std::uint32_t key_names_constant_ : 1 = 0;
+    HashBucket* next_ = nullptr;
+    HashBucket* previous_ = nullptr;
+};
+
+class HashLinks {
+public:
+    HashLinks(const HashLinks&) = delete;
+    HashLinks& operator=(const HashLinks&) = delete;
+
+    size_t size() const { return state_.size; }
+    bool empty() const { return size() == 0; }
+
+    // One above the greatest index ever stored, indexes being compared as unsigned numbers.
+    Long next_free_key() const { return static_cast<Long>(state_.next_free_key); }
+
+    void reserve(size_t count);
+
+    // The table's own cursor, which scripts move with next(), each() and foreach. It steps on when its
+    // element is removed, and from past the end it moves to the next element that is added.
+    void rewind() { state_.cursor = state_.first; }
+    void seek_end() { state_.cursor = state_.last; }
+
+    void forward() {
+        if (state_.cursor != nullptr) state_.cursor = state_.cursor->next_;
+    }
+
+    void backward() {
+        if (state_.cursor != nullptr) state_.cursor = state_.cursor->previous_;
+    }
+
+    // Gives the elements the indexes 0, 1, 2 and so on in their order: all of them, or those that have one.
+    void renumber_all() { renumber(true); }
+    void renumber_indexes() { renumber(false); }
+
+protected:
+    HashLinks() = default;
+    ~HashLinks() { free_chains(); }
+
+    HashBucket* find_bucket(KeyView key) const {
+        const KeyView stored = stored_form(key);
+        HashBucket* bucket = chain_of(stored.hash());
+        while (bucket != nullptr && !bucket->key_.matches(stored)) bucket = bucket->chain_next_;
+        return bucket;
+    }
+
+    // See State::shift.
+    KeyView stored_form(KeyView key) const {
+        return key.is_index() ? KeyView(key.hash() + state_.shift) : key;
+    }
+
+    // To be called before an element, and so its key, is handed out.
+    void settle() const {
+        if (state_.shift != 0) [[unlikely]]
+            apply_shift();
+    }
+
+    void note_stored(KeyView key) {
+        if (key.is_index() && key.hash() >= state_.next_free_key) state_.next_free_key = key.hash() + 1;
+    }
+
+    // After the key -1 the next free key wraps round to keys that may be in use.
+    std::uint32_t unused_index() const {
+        std::uint32_t index = state_.next_free_key;
+        if (state_.is_list && index >= state_.size) return index;
+        while (find_bucket(index) != nullptr) ++index;
+        return index;
+    }
+
+    void make_room() {
+        if (state_.size >= state_.capacity) reserve(size() + 1);
+    }
+
+    // Adds a bucket at the end. Its key is the stored form of `key`, and there is room.
+    void link(HashBucket& bucket, KeyView key) {
+        state_.is_list = state_.is_list && key.is_index() && key.hash() == state_.size;
+        note_stored(key);
+        chain(bucket);
+        bucket.previous_ = state_.last;
+        (state_.last != nullptr ? state_.last->next_ : state_.first) = &bucket;
+        state_.last = &bucket;
+        if (state_.cursor == nullptr) state_.cursor = &bucket;
+        ++state_.size;
+    }
+
+    void unlink(HashBucket& bucket);
+    void unlink_first_and_renumber();
+    void relink(std::span<HashBucket* const> order);
+
+    // Leaves the table empty and returns its first bucket.
+    HashBucket* unlink_all();
+
+    inline static constinit HashBucket* no_chain = nullptr;
+
+    struct State {
+        HashBucket** chains = &no_chain;
+        HashBucket* first = nullptr;
+        HashBucket* last = nullptr;
+        HashBucket* cursor = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;  // the number of chains, a power of two
+        std::uint32_t mask = 0;
+        std::uint32_t next_free_key = 0;
+
+        // Taking the first element off a list renumbers all the others. So that a queue is not quadratic the
+        // renumbering is put off: a bucket holds its index plus `shift` until somebody looks at keys.
+        std::uint32_t shift = 0;
+
+        bool is_list = true;  // the keys are known to be 0, 1, 2 and so on, in this order
+    };
+
+    mutable State state_;
+
+private:
+    // Neighbouring indexes get neighbouring chains, which keeps lists free of collisions and close together.
+    // The bits above the mask pick a secret offset, so no choice of keys can fill one chain.
+    HashBucket*& chain_of(std::uint32_t hash) const {
+        const auto offset =
+            static_cast<std::uint32_t>((hash & ~state_.mask) * hash_secret.chain_multiplier >> 32);
+        return state_.chains[(hash + offset) & state_.mask];
+    }
+
+    void chain(HashBucket& bucket) const {
+        bucket.chain_next_ = std::exchange(chain_of(bucket.key_.hash()), &bucket);
+    }
+
+    void free_chains() {
+        if (state_.capacity != 0)
+            efree(static_cast<void*>(state_.chains), state_.capacity * sizeof(HashBucket*));
+    }
+
+    void apply_shift() const;
+    void rehash() const;
+    void renumber(bool text_keys_too);
+};
+
+}  // namespace kiv

@@ -1,0 +1,216 @@
+// The ordered table behind arrays, objects and variables, in request memory.
+//
+// Elements never move. A range-for is safe whatever its body does to the table, destroying it included: the
+// element in hand stays valid, removed elements are skipped, and added ones are visited.
+#pragma once
+
+#include <iterator>
+#include <vector>
+
+#include "engine/value/hash_links.h"
+#include "engine/value/quicksort.h"
+
+namespace kiv {
+
+template <class T>
+class HashTable : public HashLinks {
+public:
+    struct Entry : HashBucket {
+        Entry(KeyView stored_key, T&& initial) : HashBucket(stored_key), value(std::move(initial)) {}
+
+        T value;
+    };
+
+    // A hold on an element. If the element is removed meanwhile it lives on outside the table, value and all,
+    // until its last pin goes; and it pins the element that followed it, so that a walk can go on from there.
+    class Position {
+    public:
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+
+        Position() = default;
+        explicit Position(Entry* entry) : entry_(pinned(entry)) {}
+        Position(const Position& other) : Position(other.entry_) {}
+        Position(Position&& other) noexcept : entry_(std::exchange(other.entry_, nullptr)) {}
+        ~Position() { unpin(entry_); }
+
+        Position& operator=(Position other) noexcept {
+            std::swap(entry_, other.entry_);
+            return *this;
+        }
+
+        Entry& operator*() const { return *entry_; }
+        Entry* operator->() const { return entry_; }
+        explicit operator bool() const { return entry_ != nullptr; }
+        bool operator==(const Position&) const = default;
+
+        Position& operator++() {
+            HashBucket* next = entry_->next_;
+            while (next != nullptr && next->removed_) next = next->next_;
+            unpin(std::exchange(entry_, pinned(as_entry(next))));
+            return *this;
+        }
+
+        Position operator++(int) {
+            Position before = *this;
+            ++*this;
+            return before;
+        }
+
+    private:
+        Entry* entry_ = nullptr;
+    };
+
+    HashTable() = default;
+    HashTable(HashTable&& other) noexcept { std::swap(state_, other.state_); }
+    ~HashTable() { clear(); }
+
+    HashTable& operator=(HashTable&& other) noexcept {
+        HashTable old(std::move(other));
+        std::swap(state_, old.state_);
+        return *this;
+    }
+
+    T* find(KeyView key) const {
+        HashBucket* bucket = find_bucket(key);
+        return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
+    }
+
+    bool contains(KeyView key) const { return find_bucket(key) != nullptr; }
+
+    Entry* find_entry(KeyView key) const {
+        settle();
+        return as_entry(find_bucket(key));
+    }
+
+    // Stores or replaces. A replaced element keeps its place in the order.
+    T& set(KeyView key, T value) {
+        T* existing = find(key);
+        if (existing == nullptr) return add_absent(key, std::move(value));
+        note_stored(key);
+        std::swap(*existing, value);
+        return *existing;
+    }
+
+    // Null, and nothing is stored, when the key is taken.
+    T* add(KeyView key, T value) { return contains(key) ? nullptr : &add_absent(key, std::move(value)); }
+
+    // For a key that is known not to be in the table.
+    T& add_absent(KeyView key, T value) {
+        make_room();
+        auto* entry = new Entry(stored_form(key), std::move(value));
+        link(*entry, key);
+        return entry->value;
+    }
+
+    // Stores under the next free key.
+    T& append(T value) { return add_absent(unused_index(), std::move(value)); }
+
+    bool remove(KeyView key) {
+        HashBucket* bucket = find_bucket(key);
+        if (bucket != nullptr) remove_entry(*as_entry(bucket));
+        return bucket != nullptr;
+    }
+
+    void remove_entry(Entry& entry) {
+        if (entry.removed_) return;
+        unlink(entry);
+        retire(entry);
+    }
+
+    // These two take an element off a table that has one, and renumber the indexes of the rest. On a list
+    // they take constant time.
+    T pop_first() {
+        Entry& entry = *as_entry(state_.first);
+        T value = entry.value;
+        unlink_first_and_renumber();
+        retire(entry);
+        return value;
+    }
+
+    T pop_last() {
+        T value = as_entry(state_.last)->value;
+        remove_entry(*as_entry(state_.last));
+        renumber_indexes();
+        return value;
+    }
+
+    // Oldest first. The table is already empty when the first element is destroyed.
+    void clear() {
+        for (HashBucket* next = unlink_all(); next != nullptr;) {
+            Entry& entry = *as_entry(next);
+            next = std::exchange(entry.next_, nullptr);
+            retire(entry);
+        }
+    }
+
+    void clear_newest_first() {
+        while (!empty()) remove_entry(*as_entry(state_.last));
+    }
+
+    // Bare pointers, null at the ends, for code that runs no script while it holds them.
+    Entry* first() const { return settled(state_.first); }
+    Entry* last() const { return settled(state_.last); }
+    Entry* cursor() const { return settled(state_.cursor); }
+    static Entry* after(const Entry& entry) { return as_entry(entry.next_); }
+    static Entry* before(const Entry& entry) { return as_entry(entry.previous_); }
+
+    Position begin() const { return Position(first()); }
+    Position end() const { return {}; }
+
+    std::vector<Entry*> entries() const {
+        std::vector<Entry*> all;
+        all.reserve(size());
+        for (Entry* entry = first(); entry != nullptr; entry = after(*entry)) all.push_back(entry);
+        return all;
+    }
+
+    // Puts the elements in the order of `order`, a permutation of entries(), and rewinds the cursor.
+    void reorder(std::span<Entry* const> order) {
+        relink(std::vector<HashBucket*>(order.begin(), order.end()));
+    }
+
+    // `compare(const Entry&, const Entry&)` must not be able to change the table: when it runs script code,
+    // sort a copy. Fewer than two elements are left exactly as they are, without renumbering.
+    template <class Compare>
+    void sort(Compare compare, bool renumber_keys) {
+        if (size() < 2) return;
+        std::vector<Entry*> order = entries();
+        vorn_sort_elements(std::span(order), [&](const Entry* a, const Entry* b) { return compare(*a, *b); });
+        reorder(order);
+        if (renumber_keys) renumber_all();
+    }
+
+private:
+    static Entry* as_entry(HashBucket* bucket) { return static_cast<Entry*>(bucket); }
+
+    Entry* settled(HashBucket* bucket) const {
+        settle();
+        return as_entry(bucket);
+    }
+
+    static Entry* pinned(Entry* entry) {
+        if (entry != nullptr) ++entry->pins_;
+        return entry;
+    }
+
+    static void unpin(Entry* entry) {
+        if (entry != nullptr && --entry->pins_ == 0 && entry->removed_) [[unlikely]]
+            destroy_removed(entry);
+    }
+
+    [[gnu::noinline]] static void destroy_removed(Entry* entry) {
+        do {
+            delete std::exchange(entry, as_entry(entry->next_));
+        } while (entry != nullptr && --entry->pins_ == 0 && entry->removed_);
+    }
+
+    // Ends an element that has been unlinked.
+    static void retire(Entry& entry) {
+        if (entry.pins_ == 0) return delete &entry;
+        entry.removed_ = true;
+        pinned(as_entry(entry.next_));
+    }
+};
+
+}  // namespace kiv

@@ -1,0 +1,185 @@
+// The script's string: counted, copy-on-write bytes in request memory.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstdarg>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/core/sizes.h"
+#include "engine/value/hash.h"
+
+namespace kiv {
+
+// The header of a string's block. The bytes follow it, and a NUL follows them.
+struct StringBuffer {
+    std::uint32_t holders;
+    std::uint32_t length;
+    std::uint32_t capacity;  // 0 marks a static buffer, whose count of holders means nothing
+    std::uint32_t hash;      // 0 until it is asked for
+
+    char* bytes() { return reinterpret_cast<char*>(this) + sizeof(StringBuffer); }
+    std::string_view view() { return {bytes(), length}; }
+
+    StringBuffer* retained() {
+        ++holders;
+        return this;
+    }
+
+    void release() noexcept {
+        if (--holders == 0) destroy();
+    }
+
+private:
+    void destroy() noexcept;
+};
+
+struct StaticStringBuffer {
+    StringBuffer header;
+    std::array<char, 2> text;
+};
+
+extern StaticStringBuffer vorn_empty_string;
+extern std::array<StaticStringBuffer, 256> one_byte_strings;
+
+// Copying takes constant time and appending amortised constant time, so this is also the string builder.
+// Growing past max_size is a fatal error.
+class String {
+public:
+    String() = default;
+    String(std::string_view bytes);
+    String(const char* text) : String(std::string_view(text)) {}
+    String(const std::string& bytes) : String(std::string_view(bytes)) {}
+    String(std::nullptr_t) = delete;
+
+    String(const String& other) : buffer_(other.buffer_->retained()) {}
+    String(String&& other) noexcept : buffer_(other.take_buffer()) {}
+    ~String() { buffer_->release(); }
+
+    String& operator=(String other) noexcept {
+        std::swap(buffer_, other.buffer_);
+        return *this;
+    }
+
+    static String of_byte(char byte) {
+        return adopt(&one_byte_strings[static_cast<unsigned char>(byte)].header);
+    }
+
+    // For the caller to fill through writable().
+    static String uninitialized(size_t length);
+
+    static String concat(std::initializer_list<std::string_view> pieces);
+
+    // For messages. Floating conversions would follow the script's locale; see number_text.h for those.
+    [[gnu::format(printf, 1, 2)]] static String format(const char* format, ...);
+    [[gnu::format(printf, 1, 0)]] static String vformat(const char* format, va_list arguments);
+
+    size_t size() const { return buffer_->length; }
+    bool empty() const { return size() == 0; }
+    const char* data() const { return buffer_->bytes(); }
+    const char* c_str() const { return data(); }
+    const char* begin() const { return data(); }
+    const char* end() const { return data() + size(); }
+    char back() const { return data()[size() - 1]; }
+
+    // Position size() holds the NUL.
+    char operator[](size_t position) const { return data()[position]; }
+
+    std::string_view view() const { return buffer_->view(); }
+    operator std::string_view() const { return view(); }
+
+    // The text as C would see it.
+    std::string_view up_to_nul() const { return c_str(); }
+
+    // Clips the range to the text. The whole text is shared, not copied.
+    String substr(size_t start, size_t length = std::string_view::npos) const;
+
+    std::uint32_t hash() const {
+        if (buffer_->hash == 0) buffer_->hash = hash_bytes(view());
+        return buffer_->hash;
+    }
+
+    friend bool operator==(const String& a, std::string_view b) { return a.view() == b; }
+
+    // The bytes, no longer shared with any other String. Valid until this one is next copied or changed.
+    std::span<char> writable() {
+        if (!empty()) prepare_to_write(size());
+        return {buffer_->bytes(), size()};
+    }
+
+    // `bytes` may lie within this very string.
+    String& append(std::string_view bytes) {
+        if (!can_write_in_place(size() + bytes.size())) return append_to_new_buffer(bytes);
+        bytes.copy(buffer_->bytes() + size(), bytes.size());
+        set_length(size() + bytes.size());
+        return *this;
+    }
+
+    String& append(size_t count, char byte);
+
+    void push_back(char byte) {
+        const size_t length = size();
+        prepare_to_write(length + 1);
+        buffer_->bytes()[length] = byte;
+        set_length(length + 1);
+    }
+
+    String& operator+=(std::string_view bytes) { return append(bytes); }
+
+    String& operator+=(char byte) {
+        push_back(byte);
+        return *this;
+    }
+
+    // Lengthens the string by `count` bytes for the caller to fill.
+    std::span<char> extend(size_t count);
+
+    void reserve(size_t capacity);
+
+    // Shortens the string; a greater length changes nothing.
+    void truncate(size_t length);
+
+private:
+    friend class Key;
+    friend class KeyView;
+    friend class Value;
+
+    static String adopt(StringBuffer* buffer) {
+        String text;
+        text.buffer_ = buffer;
+        return text;
+    }
+
+    StringBuffer* take_buffer() { return std::exchange(buffer_, &vorn_empty_string.header); }
+
+    // A static buffer never qualifies, not even for a length of 0.
+    bool can_write_in_place(size_t length) const {
+        return buffer_->holders == 1 && length - 1 < buffer_->capacity;
+    }
+
+    void prepare_to_write(size_t length) {
+        if (!can_write_in_place(length)) move_to_own_buffer(length);
+        buffer_->hash = 0;
+    }
+
+    void set_length(size_t length) {
+        buffer_->length = static_cast<std::uint32_t>(length);
+        buffer_->hash = 0;
+        buffer_->bytes()[length] = '\0';
+    }
+
+    void move_to_own_buffer(size_t capacity);
+    String& append_to_new_buffer(std::string_view bytes);
+
+    StringBuffer* buffer_ = &vorn_empty_string.header;
+};
+
+// Folds A to Z only, as the names of functions, classes and constants are folded.
+String vorn_lowercase_bytes(String text);
+
+}  // namespace kiv

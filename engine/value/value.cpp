@@ -1,0 +1,111 @@
+#include "engine/value/value.h"
+
+#include <bit>
+
+#include "engine/module/resources.h"
+
+namespace kiv {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "an integer is read from the low half of the payload");
+static_assert(sizeof(Value) == 16 && sizeof(Array::Entry) == 48);
+
+// Freeing cannot report an error, so it must not exhaust the stack either. Tables nested deeper than this
+// wait in a list until the outermost one is done.
+constexpr int deepest_recursive_free = 64;
+
+constinit int free_depth = 0;
+constinit Array* waiting_tables = nullptr;
+
+}  // namespace
+
+Value::Value(Array&& elements) : payload_{.table = new Array(std::move(elements))}, type_(Type::array) {}
+
+Value Value::object(ClassEntry& object_class, Array&& properties) {
+    return Value(std::move(properties)).into_object(object_class);
+}
+
+Value Value::into_object(ClassEntry& object_class) && {
+    table().object_class_ = &object_class;
+    return std::move(*this).retagged(Type::object);
+}
+
+Value Value::sharing(const ArrayRef& table) {
+    ++table->holders_;
+    return {Type::array, Payload{.table = &*table}};
+}
+
+void Value::free_contents() noexcept {
+    switch (type_) {
+        case Type::string:
+        case Type::constant: return payload_.string->release();
+        case Type::resource: return vorn_resource_release(as_long());
+        default: return payload_.table->release();
+    }
+}
+
+Value Value::copy_contents() const {
+    if (type_ == Type::constant) return constant(as_string());
+    if (type_ == Type::resource) {
+        vorn_resource_retain(as_long());
+        return resource(as_long());
+    }
+    Value duplicate = table().is_global_scope() ? sharing(hold_table()) : Value(table().copy());
+    duplicate.table().object_class_ = table().object_class_;
+    return std::move(duplicate).retagged(type_);
+}
+
+void ValueRef::destroy(Value* value) noexcept {
+    delete value;
+}
+
+Array Array::copy() const {
+    Array duplicate;
+    duplicate.reserve(size());
+    for (const Entry* entry = first(); entry != nullptr; entry = after(*entry)) {
+        duplicate.add_absent(entry->key(), entry->value);
+        if (entry->key_names_constant()) duplicate.last()->set_key_names_constant(true);
+    }
+    return duplicate;
+}
+
+void Array::merge(const Array& source, Existing existing) {
+    for (const Entry& entry : source) {
+        if (existing == Existing::replace) {
+            set(entry.key(), entry.value);
+        } else if (!contains(entry.key())) {
+            add_absent(entry.key(), entry.value);
+        }
+    }
+    rewind();
+}
+
+void Array::destroy() noexcept {
+    if (free_depth == deepest_recursive_free) {
+        next_to_destroy_ = std::exchange(waiting_tables, this);
+        return;
+    }
+    ++free_depth;
+    delete this;
+    while (free_depth == 1 && waiting_tables != nullptr) {
+        delete std::exchange(waiting_tables, waiting_tables->next_to_destroy_);
+    }
+    --free_depth;
+}
+
+const char* vorn_value_type_name(const Value& value) {
+    switch (value.type()) {
+        case Type::null: return "null";
+        case Type::integer: return "integer";
+        case Type::real: return "double";
+        case Type::string: return "string";
+        case Type::array: return "array";
+        case Type::object: return "object";
+        case Type::boolean: return "boolean";
+        case Type::resource: return "resource";
+        default: return "unknown";
+    }
+}
+
+}  // namespace kiv
