@@ -1,0 +1,12 @@
+// The script functions of the standard module.
+#pragma once
+
+#include <span>
+
+#include "engine/module/function_entry.h"
+
+namespace kiv {
+
+extern const std::span<const FunctionEntry> standard_functions;
+
+}  // namespace kiv

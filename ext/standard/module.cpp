@@ -1,0 +1,75 @@
+// The hooks of the standard module call those of its units. Scripts can see the order of the constants.
+#include "ext/standard/module.h"
+
+#include "ext/standard/function_table.h"
+#include "main/version.h"
+
+namespace kiv {
+namespace {
+
+Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
+    // @ placeholder class
+
+    // @ CONNECTION_ and INI_ constants
+
+    // @ M_ constants
+
+    // @ the two safe_mode_*_env_vars directives
+
+    // @ information page
+
+    // @ HTML entities
+
+    // @ strings
+
+    // @ files
+
+    // @ browser capabilities
+
+    // @ crypt
+
+    // @ directories
+
+    // @ arrays
+
+    // @ assertions
+
+    // @ URL rewriter
+
+    // @ URL openers
+
+    // @ other hooks for the runtime
+    return Status::ok;
+}
+
+Status kiv_standard_request_startup() {
+    // @ random generators
+
+    // @ magic_quotes_runtime
+
+    // @ others
+    return Status::ok;
+}
+
+void kiv_standard_request_shutdown() {
+    // @ putenv
+
+    // @ locale
+
+    // @ sockets
+
+    // @ assertions, ticks
+}
+
+}  // namespace
+
+const ModuleEntry standard_module{
+    .name = "standard",
+    .functions = standard_functions,
+    .module_startup = kiv_standard_startup,
+    .request_startup = kiv_standard_request_startup,
+    .request_shutdown = kiv_standard_request_shutdown,
+    .version = kiv_version,
+};
+
+}  // namespace kiv

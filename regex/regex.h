@@ -1,0 +1,2 @@
+// The POSIX regular-expression engine.
+#pragma once
