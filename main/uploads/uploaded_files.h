@@ -1,0 +1,16 @@
+// The temporary files of this request's uploads. Those still listed when the request ends are deleted.
+#pragma once
+
+#include <string_view>
+
+namespace kiv {
+
+void kiv_upload_file_remember(std::string_view path);
+bool kiv_is_uploaded_file(std::string_view path);
+
+// For a file that the script has moved.
+void kiv_upload_file_forget(std::string_view path);
+
+void kiv_upload_files_delete();
+
+}  // namespace kiv
