@@ -1,5 +1,7 @@
 #include "ext/standard/function_table.h"
 
+#include "ext/standard/encodings/functions.h"
+#include "ext/standard/math/functions.h"
 #include "ext/standard/strings/functions.h"
 
 namespace kiv {
@@ -10,6 +12,53 @@ constexpr FunctionEntry rows[] = {
     {"strrev", fn_strrev},
     {"substr", fn_substr},
     {"str_repeat", fn_str_repeat},
+    {"rand", fn_rand},
+    {"srand", fn_srand},
+    {"getrandmax", fn_getrandmax},
+    {"mt_rand", fn_mt_rand},
+    {"mt_srand", fn_mt_srand},
+    {"mt_getrandmax", fn_mt_getrandmax},
+    {"base64_decode", fn_base64_decode},
+    {"base64_encode", fn_base64_encode},
+    {"abs", fn_abs},
+    {"ceil", fn_ceil},
+    {"floor", fn_floor},
+    {"round", fn_round},
+    {"sin", fn_sin},
+    {"cos", fn_cos},
+    {"tan", fn_tan},
+    {"asin", fn_asin},
+    {"acos", fn_acos},
+    {"atan", fn_atan},
+    {"atan2", fn_atan2},
+    {"sinh", fn_sinh},
+    {"cosh", fn_cosh},
+    {"tanh", fn_tanh},
+    {"pi", fn_pi},
+    {"is_finite", fn_is_finite},
+    {"is_nan", fn_is_nan},
+    {"is_infinite", fn_is_infinite},
+    {"pow", fn_pow},
+    {"exp", fn_exp},
+    {"log", fn_log},
+    {"log10", fn_log10},
+    {"sqrt", fn_sqrt},
+    {"hypot", fn_hypot},
+    {"deg2rad", fn_deg2rad},
+    {"rad2deg", fn_rad2deg},
+    {"bindec", fn_bindec},
+    {"hexdec", fn_hexdec},
+    {"octdec", fn_octdec},
+    {"decbin", fn_decbin},
+    {"decoct", fn_decoct},
+    {"dechex", fn_dechex},
+    {"base_convert", fn_base_convert},
+    {"number_format", fn_number_format},
+    {"fmod", fn_fmod},
+    {"uniqid", fn_uniqid},
+    {"convert_cyr_string", fn_convert_cyr_string},
+    {"crypt", fn_crypt},
+    {"lcg_value", fn_lcg_value},
 };
 
 }  // namespace

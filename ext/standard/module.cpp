@@ -1,7 +1,9 @@
 // The hooks of the standard module call those of its units. Scripts can see the order of the constants.
 #include "ext/standard/module.h"
 
+#include "ext/standard/encodings/crypt.h"
 #include "ext/standard/function_table.h"
+#include "ext/standard/math/elementary.h"
 #include "main/version.h"
 
 namespace kiv {
@@ -12,7 +14,7 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 
     // @ CONNECTION_ and INI_ constants
 
-    // @ M_ constants
+    kiv_register_math_constants();
 
     // @ the two safe_mode_*_env_vars directives
 
@@ -26,7 +28,7 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 
     // @ browser capabilities
 
-    // @ crypt
+    kiv_crypt_startup();
 
     // @ directories
 
@@ -43,8 +45,6 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 }
 
 Status kiv_standard_request_startup() {
-    // @ random generators
-
     // @ magic_quotes_runtime
 
     // @ others

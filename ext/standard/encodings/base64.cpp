@@ -1,0 +1,64 @@
+#include "ext/standard/encodings/base64.h"
+
+#include "engine/module/parse_args.h"
+#include "ext/standard/encodings/functions.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char pad = '=';
+constexpr std::uint8_t stray = 0xff;
+
+constexpr auto character_values = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(stray);
+    for (size_t value = 0; value < alphabet.size(); ++value) values[alphabet[value]] = value;
+    // A "+" that went through a query string unescaped arrives as a blank.
+    values[' '] = values['+'];
+    return values;
+}();
+
+}  // namespace
+
+String kiv_base64_encode(std::string_view bytes) {
+    String text = String::uninitialized(checked_size((bytes.size() + 2) / 3, 4));
+    char* next = text.writable().data();
+    for (size_t start = 0; start < bytes.size(); start += 3) {
+        const size_t count = std::min<size_t>(bytes.size() - start, 3);
+        std::uint32_t unit = 0;
+        for (size_t i = 0; i < count; ++i)
+            unit |= static_cast<unsigned char>(bytes[start + i]) << (16 - 8 * i);
+        for (size_t i = 0; i < 4; ++i) *next++ = i <= count ? alphabet[unit >> (18 - 6 * i) & 0x3f] : pad;
+    }
+    return text;
+}
+
+std::optional<String> kiv_base64_decode(std::string_view text) {
+    String bytes;
+    bytes.reserve(text.size() / 4 * 3 + 2);
+    std::uint32_t bits = 0;
+    int place = 0;  // within the unit of four characters
+    for (const char character : text) {
+        if (character == pad && place < 2) return std::nullopt;
+        if (character == pad || character == '\0') break;
+        const std::uint8_t value = character_values[static_cast<unsigned char>(character)];
+        if (value == stray) continue;
+        bits = bits << 6 | value;
+        if (place != 0) bytes += static_cast<char>(bits >> (6 - 2 * place));
+        place = (place + 1) % 4;
+    }
+    return bytes;
+}
+
+void fn_base64_encode(Call& call) {
+    String bytes;
+    if (vorn_parse_args(call, "s", bytes) == Status::ok) call.returns(kiv_base64_encode(bytes));
+}
+
+void fn_base64_decode(Call& call) {
+    String text;
+    if (vorn_parse_args(call, "s", text) == Status::ok) call.returns_or_false(kiv_base64_decode(text));
+}
+
+}  // namespace kiv

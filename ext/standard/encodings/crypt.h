@@ -1,0 +1,8 @@
+// Password hashing.
+#pragma once
+
+namespace kiv {
+
+void kiv_crypt_startup();
+
+}  // namespace kiv
