@@ -1,0 +1,23 @@
+// The arrays through which a script sees its request: $_GET, $_POST and the others.
+#pragma once
+
+#include "engine/value/value.h"
+
+namespace kiv {
+
+enum class RequestArray { post, get, cookie, server, environment, files };
+
+// The Value that the script was given, whatever it has done to its variables since. Empty until it is built.
+const ValueRef& kiv_request_array(RequestArray which);
+
+// Makes a new empty array the request's, for the caller to fill during request start-up.
+Array& kiv_request_array_create(RequestArray which);
+
+// For the runtime's start-up.
+void kiv_register_auto_globals();
+
+// Builds the arrays in the configured order, and stores them and $_REQUEST in the global scope.
+void kiv_register_request_arrays();
+void kiv_release_request_arrays();
+
+}  // namespace kiv

@@ -1,0 +1,46 @@
+// The status and the header lines of the response, which are sent once, before the body.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/value/string.h"
+
+namespace kiv {
+
+// The name is an HTTP token and the line holds no control byte but the tab. A line without a colon is all
+// name, and servers drop it.
+struct ResponseHeader {
+    String line;
+    bool replace = true;
+
+    bool has_colon() const { return name().size() < line.size(); }
+    std::string_view name() const { return line.view().substr(0, line.view().find(':')); }
+
+    // Without its leading blanks.
+    std::string_view value() const;
+};
+
+struct ResponseHeaders {
+    Long response_code = 200;
+    std::vector<ResponseHeader> headers;  // those that the server did not take
+    bool send_default_content_type = true;
+    bool sent = false;
+};
+
+ResponseHeaders& kiv_response_headers();
+
+// Fails with a warning once the headers were sent, and for a line that would corrupt the header block. A line
+// starting with "HTTP/" sets the status, as do Location and WWW-Authenticate.
+Status kiv_response_header_add(std::string_view line, bool replace = true);
+
+// Does nothing when they were sent before.
+Status kiv_response_headers_send();
+
+// Sends the headers, and tells whether a body may follow them.
+bool kiv_flush_headers_for_body();
+
+// `default_mimetype`, for text types with `default_charset`.
+std::string kiv_default_content_type_text();
+
+}  // namespace kiv
