@@ -26,6 +26,16 @@ void HashLinks::rehash() const {
     for (HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) chain(*bucket);
 }
 
+void HashLinks::link_first_and_renumber(HashBucket& bucket) {
+    renumber_indexes();
+    bucket.key_ = Key(--state_.shift);
+    chain(bucket);
+    bucket.next_ = std::exchange(state_.first, &bucket);
+    (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = &bucket;
+    ++state_.size;
+    state_.next_free_key = ++state_.index_count;
+}
+
 void HashLinks::unlink(HashBucket& bucket) {
     HashBucket** link = &chain_of(bucket.key_.hash());
     while (*link != &bucket) link = &(*link)->chain_next_;
@@ -35,15 +45,17 @@ void HashLinks::unlink(HashBucket& bucket) {
     (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = bucket.previous_;
     if (state_.cursor == &bucket) state_.cursor = bucket.next_;
     --state_.size;
-    state_.is_list = state_.size == 0 || (state_.is_list && bucket.next_ == nullptr);
+    if (!bucket.key_.is_index()) return;
+    const bool was_greatest = bucket.key_.hash() - state_.shift == --state_.index_count;
+    state_.is_numbered = state_.index_count == 0 || (state_.is_numbered && was_greatest);
 }
 
 void HashLinks::unlink_first_and_renumber() {
-    const bool was_list = state_.is_list;
+    const bool is_index_zero = state_.is_numbered && state_.first->key_.is_index();
     unlink(*state_.first);
-    if (was_list) {
+    if (is_index_zero) {
         ++state_.shift;
-        state_.is_list = true;
+        state_.is_numbered = true;
     }
     renumber_indexes();
 }
@@ -62,7 +74,7 @@ void HashLinks::relink(std::span<HashBucket* const> order) {
         previous = bucket;
     }
     state_.last = previous;
-    state_.is_list = empty();
+    state_.is_numbered = state_.index_count == 0;
     rewind();
 }
 
@@ -75,8 +87,8 @@ void HashLinks::apply_shift() const {
 }
 
 void HashLinks::renumber(bool text_keys_too) {
-    if (state_.is_list) {
-        state_.next_free_key = state_.size;
+    if (state_.is_numbered && (!text_keys_too || state_.index_count == state_.size)) {
+        state_.next_free_key = state_.index_count;
         return;
     }
     std::uint32_t index = 0;
@@ -84,7 +96,8 @@ void HashLinks::renumber(bool text_keys_too) {
         if (text_keys_too || bucket->key_.is_index()) bucket->key_ = Key(index++);
     }
     state_.next_free_key = index;
-    state_.is_list = index == state_.size;
+    state_.index_count = index;
+    state_.is_numbered = true;
     state_.shift = 0;
     rehash();
 }

@@ -47,6 +47,7 @@ public:
 
     // One above the greatest index ever stored, indexes being compared as unsigned numbers.
     Long next_free_key() const { return static_cast<Long>(state_.next_free_key); }
+    void set_next_free_key(Long index) { state_.next_free_key = static_cast<std::uint32_t>(index); }
 
     void reserve(size_t count);
 
@@ -61,6 +62,12 @@ public:
 
     void backward() {
         if (state_.cursor != nullptr) state_.cursor = state_.cursor->previous_;
+    }
+
+    // For a cursor that is on an element.
+    KeyView cursor_key() const {
+        const Key& stored = state_.cursor->key_;
+        return stored.is_index() ? KeyView(stored.hash() - state_.shift) : KeyView(stored);
     }
 
     // Gives the elements the indexes 0, 1, 2 and so on in their order: all of them, or those that have one.
@@ -96,7 +103,7 @@ protected:
     // After the key -1 the next free key wraps round to keys that may be in use.
     std::uint32_t unused_index() const {
         std::uint32_t index = state_.next_free_key;
-        if (state_.is_list && index >= state_.size) return index;
+        if (state_.is_numbered && index >= state_.index_count) return index;
         while (find_bucket(index) != nullptr) ++index;
         return index;
     }
@@ -107,7 +114,10 @@ protected:
 
     // Adds a bucket at the end. Its key is the stored form of `key`, and there is room.
     void link(HashBucket& bucket, KeyView key) {
-        state_.is_list = state_.is_list && key.is_index() && key.hash() == state_.size;
+        if (key.is_index()) {
+            state_.is_numbered = state_.is_numbered && key.hash() == state_.index_count;
+            ++state_.index_count;
+        }
         note_stored(key);
         chain(bucket);
         bucket.previous_ = state_.last;
@@ -116,6 +126,9 @@ protected:
         if (state_.cursor == nullptr) state_.cursor = &bucket;
         ++state_.size;
     }
+
+    // Adds a bucket at the start, with the index 0. There is room.
+    void link_first_and_renumber(HashBucket& bucket);
 
     void unlink(HashBucket& bucket);
     void unlink_first_and_renumber();
@@ -132,7 +145,8 @@ protected:
         HashBucket* last = nullptr;
         HashBucket* cursor = nullptr;
         std::uint32_t size = 0;
-        std::uint32_t capacity = 0;  // the number of chains, a power of two
+        std::uint32_t index_count = 0;  // how many of the keys are indexes
+        std::uint32_t capacity = 0;     // the number of chains, a power of two
         std::uint32_t mask = 0;
         std::uint32_t next_free_key = 0;
 
@@ -140,7 +154,7 @@ protected:
         // renumbering is put off: a bucket holds its index plus `shift` until somebody looks at keys.
         std::uint32_t shift = 0;
 
-        bool is_list = true;  // the keys are known to be 0, 1, 2 and so on, in this order
+        bool is_numbered = true;  // the indexes are known to be 0, 1, 2 and so on, in this order
     };
 
     mutable State state_;

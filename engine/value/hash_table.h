@@ -118,8 +118,13 @@ public:
         retire(entry);
     }
 
-    // These two take an element off a table that has one, and renumber the indexes of the rest. On a list
-    // they take constant time.
+    // These three add an element, or take one off a table that has one, and renumber the indexes. They take
+    // constant time when the indexes are 0, 1, 2 and so on already.
+    void push_first(T value) {
+        make_room();
+        link_first_and_renumber(*new Entry(0, std::move(value)));
+    }
+
     T pop_first() {
         Entry& entry = *as_entry(state_.first);
         T value = entry.value;
@@ -155,6 +160,9 @@ public:
     static Entry* after(const Entry& entry) { return as_entry(entry.next_); }
     static Entry* before(const Entry& entry) { return as_entry(entry.previous_); }
 
+    // Null past the end. Unlike cursor() it takes constant time even after pop_first.
+    T* cursor_value() const { return state_.cursor != nullptr ? &as_entry(state_.cursor)->value : nullptr; }
+
     Position begin() const { return Position(first()); }
     Position end() const { return {}; }
 
@@ -162,6 +170,14 @@ public:
         std::vector<Entry*> all;
         all.reserve(size());
         for (Entry* entry = first(); entry != nullptr; entry = after(*entry)) all.push_back(entry);
+        return all;
+    }
+
+    // The elements as they are now, for a walk that must see neither removals nor additions.
+    std::vector<Position> pinned_entries() const {
+        std::vector<Position> all;
+        all.reserve(size());
+        for (Entry* entry = first(); entry != nullptr; entry = after(*entry)) all.emplace_back(entry);
         return all;
     }
 
