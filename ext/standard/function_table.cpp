@@ -1,8 +1,10 @@
 #include "ext/standard/function_table.h"
 
+#include "ext/standard/arrays/functions.h"
 #include "ext/standard/encodings/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/strings/functions.h"
+#include "ext/standard/values/functions.h"
 
 namespace kiv {
 namespace {
@@ -57,8 +59,42 @@ constexpr FunctionEntry rows[] = {
     {"fmod", fn_fmod},
     {"uniqid", fn_uniqid},
     {"convert_cyr_string", fn_convert_cyr_string},
+    {"serialize", fn_serialize},
+    {"unserialize", fn_unserialize},
+    {"var_dump", fn_var_dump},
+    {"var_export", fn_var_export},
+    {"debug_zval_dump", fn_debug_zval_dump},
+    {"print_r", fn_print_r},
+    {"intval", fn_intval},
+    {"floatval", fn_floatval},
+    {"doubleval", fn_floatval},
+    {"strval", fn_strval},
+    {"gettype", fn_gettype},
+    {"settype", fn_settype, by_reference<1>},
+    {"is_null", fn_is_null},
+    {"is_resource", fn_is_resource},
+    {"is_bool", fn_is_bool},
+    {"is_long", fn_is_long},
+    {"is_float", fn_is_float},
+    {"is_int", fn_is_long},
+    {"is_integer", fn_is_long},
+    {"is_double", fn_is_float},
+    {"is_real", fn_is_float},
+    {"is_numeric", fn_is_numeric},
+    {"is_string", fn_is_string},
+    {"is_array", fn_is_array},
+    {"is_object", fn_is_object},
+    {"is_scalar", fn_is_scalar},
+    {"is_callable", fn_is_callable, by_reference<3>},
     {"crypt", fn_crypt},
     {"lcg_value", fn_lcg_value},
+    {"count", fn_count},
+    {"min", fn_min},
+    {"max", fn_max},
+    {"array_sum", fn_array_sum},
+    {"sizeof", fn_count},
+    {"assert", fn_assert},
+    {"assert_options", fn_assert_options},
 };
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The hooks of the standard module call those of its units. Scripts can see the order of the constants.
 #include "ext/standard/module.h"
 
+#include "ext/standard/arrays/constants.h"
 #include "ext/standard/encodings/crypt.h"
 #include "ext/standard/function_table.h"
 #include "ext/standard/math/elementary.h"
+#include "ext/standard/values/assertions.h"
+#include "ext/standard/values/incomplete_class.h"
 #include "main/version.h"
 
 namespace kiv {
 namespace {
 
 Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
-    // @ placeholder class
+    kiv_incomplete_class_register();
 
     // @ CONNECTION_ and INI_ constants
 
@@ -32,9 +35,9 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 
     // @ directories
 
-    // @ arrays
+    kiv_array_startup();
 
-    // @ assertions
+    kiv_assert_startup(module);
 
     // @ URL rewriter
 
@@ -58,7 +61,7 @@ void kiv_standard_request_shutdown() {
 
     // @ sockets
 
-    // @ assertions, ticks
+    // @ ticks
 }
 
 }  // namespace
