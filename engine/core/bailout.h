@@ -1,12 +1,12 @@
 // The one way to abandon a script: fatal errors, exit, a lost client, the server's time-out.
 #pragma once
 
-#include <csignal>
 #include <new>
 #include <utility>
 
 #include "engine/core/memory.h"
 #include "engine/core/scope_guard.h"
+#include "platform/interrupt.h"
 
 namespace kiv {
 
@@ -50,9 +50,6 @@ public:
 private:
     bool pending_ = false;
 };
-
-// Set by the server's timer signal, and cleared by whoever set up the timer.
-inline constinit volatile std::sig_atomic_t vorn_interrupt_requested = 0;
 
 // Called at backward jumps and calls, and by library loops whose length a script controls.
 inline void vorn_poll_interrupt() {

@@ -30,6 +30,16 @@ std::optional<Path> kiv_admit_path(const Path& name, OwnerCheck check,
 // Opens what kiv_admit_path gave, close-on-exec and creating with 0666.
 Descriptor kiv_open_admitted(const Path& admitted, int flags);
 
+bool kiv_access_is_restricted();
+
+// True in safe mode for a file below `safe_mode_include_dir`, which may be included whoever owns it.
+bool kiv_safe_mode_include_dir_match(const ResolvedPath& file);
+
+// kiv_admit_path in two steps, for a caller that needs the resolved name to choose the check.
+std::optional<ResolvedPath> kiv_resolve_for_checks(const Path& name,
+                                                   LastComponent last = LastComponent::followed);
+bool kiv_passes_checks(const Path& name, const ResolvedPath& resolved, OwnerCheck check);
+
 // The checks one by one. Each passes when it is not in force, and warns when it refuses; a name with a NUL is
 // always refused, silently and with ENOENT.
 bool kiv_safe_mode_owner_check(const Path& name, OwnerCheck check,

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "main/files/stream.h"
 #include "platform/descriptor.h"
@@ -15,7 +14,8 @@ namespace kiv {
 // the first mean nothing; any other first letter gives none, with errno EINVAL.
 std::optional<int> open_flags_of_mode(std::string_view mode);
 
-// Reads and writes may alternate freely.
+// Behaves as the C library's streams do, except that reads and writes may alternate freely and that a stray
+// signal cuts neither short.
 class FileStream : public Stream {
 public:
     // `flags` are those that the descriptor was opened with. The size only saves read_rest some work.
@@ -30,9 +30,9 @@ public:
     String read_rest() override;
     std::ptrdiff_t write(std::string_view bytes) override;
     bool flush() override;
-    bool at_end() override;
-    void forget_end() override;
-    int descriptor() const override { return number_; }
+    bool at_end() override { return at_end_; }
+    void forget_end() override { at_end_ = false; }
+    int descriptor() const override { return descriptor_.get(); }
 
     bool seek(std::int64_t offset, int whence);
     void rewind();
@@ -45,19 +45,21 @@ public:
     bool close();
 
 private:
-    enum class Direction { none, reading, writing };
+    static constexpr size_t default_buffer_size = 8192;
 
-    std::FILE* file();
-    std::FILE* file_for(Direction direction);
+    size_t read_unbuffered(std::span<char> buffer);
+    bool fill_read_buffer();
+    void give_back_unread();
+    bool write_pending();
 
-    // The C library's stream takes over the descriptor at its first use; loading a script does without one.
-    Descriptor unbuffered_;
-    std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
-    int number_;
+    Descriptor descriptor_;
     int flags_;
     size_t expected_size_;
-    Direction direction_ = Direction::none;
+    size_t buffer_size_ = default_buffer_size;
+    std::unique_ptr<char[]> read_buffer_;  // made at its first use
+    std::string_view unread_;              // within read_buffer_
+    std::string pending_;                  // written by the script, but not yet to the descriptor
+    bool at_end_ = false;
 };
 
 }  // namespace kiv

@@ -1,0 +1,32 @@
+// Uniquely named files that only their owner can read.
+#include "main/files/temporary_files.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace kiv {
+
+std::optional<TemporaryFile> kiv_temporary_file_create_in(const Path& directory, std::string_view prefix) {
+    if (directory.empty() || Path(prefix).refused()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    std::string path(directory.view());
+    path.append(path.ends_with('/') ? "" : "/").append(prefix).append("XXXXXX");
+    Descriptor descriptor(mkostemp(path.data(), O_CLOEXEC));
+    if (!descriptor) return std::nullopt;
+    return TemporaryFile{std::move(descriptor), std::move(path)};
+}
+
+std::optional<TemporaryFile> kiv_temporary_file_open(const Path& directory, std::string_view prefix) {
+    const char* const from_environment = std::getenv("TMPDIR");
+    for (const char* place : {directory.c_str(), from_environment, ".", "/tmp"}) {
+        if (place == nullptr) continue;
+        if (auto file = kiv_temporary_file_create_in(Path(place), prefix)) return file;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kiv
