@@ -22,14 +22,18 @@ std::optional<MethodName> as_method_name(const Value& callable) {
 
 }  // namespace
 
-bool vorn_is_callable(const Value& callable, CallableTest test) {
+const FunctionRecord* vorn_find_callable(const Value& callable) {
+    if (callable.is_string()) return vorn_find_function(callable.as_string());
     const std::optional<MethodName> pair = as_method_name(callable);
-    if (!pair && !callable.is_string()) return false;
-    if (test == CallableTest::syntax_only) return true;
-    if (!pair) return vorn_find_function(callable.as_string()) != nullptr;
+    if (!pair) return nullptr;
     const ClassEntry* owner =
         pair->owner.is_object() ? &pair->owner.object_class() : vorn_find_class(pair->owner.as_string());
-    return owner != nullptr && vorn_find_method(*owner, pair->method) != nullptr;
+    return owner != nullptr ? vorn_find_method(*owner, pair->method) : nullptr;
+}
+
+bool vorn_is_callable(const Value& callable, CallableTest test) {
+    if (test == CallableTest::exists) return vorn_find_callable(callable) != nullptr;
+    return callable.is_string() || as_method_name(callable).has_value();
 }
 
 String vorn_callable_name(const Value& callable) {

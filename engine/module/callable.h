@@ -6,6 +6,11 @@
 
 namespace kiv {
 
+struct FunctionRecord;
+
+// Null when there is no such function or method.
+const FunctionRecord* vorn_find_callable(const Value& callable);
+
 enum class CallableTest { exists, syntax_only };
 
 bool vorn_is_callable(const Value& callable, CallableTest test = CallableTest::exists);
