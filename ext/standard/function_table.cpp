@@ -4,6 +4,7 @@
 #include "ext/standard/encodings/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/strings/functions.h"
+#include "ext/standard/urls/functions.h"
 #include "ext/standard/values/functions.h"
 
 namespace kiv {
@@ -11,9 +12,17 @@ namespace {
 
 // Scripts can see the order.
 constexpr FunctionEntry rows[] = {
+    {"md5", fn_md5},
+    {"md5_file", fn_md5_file},
+    {"crc32", fn_crc32},
     {"strrev", fn_strrev},
     {"substr", fn_substr},
     {"str_repeat", fn_str_repeat},
+    {"parse_url", fn_parse_url},
+    {"urlencode", fn_urlencode},
+    {"urldecode", fn_urldecode},
+    {"rawurlencode", fn_rawurlencode},
+    {"rawurldecode", fn_rawurldecode},
     {"rand", fn_rand},
     {"srand", fn_srand},
     {"getrandmax", fn_getrandmax},
@@ -86,6 +95,8 @@ constexpr FunctionEntry rows[] = {
     {"is_object", fn_is_object},
     {"is_scalar", fn_is_scalar},
     {"is_callable", fn_is_callable, by_reference<3>},
+    {"pack", fn_pack},
+    {"unpack", fn_unpack},
     {"crypt", fn_crypt},
     {"lcg_value", fn_lcg_value},
     {"ksort", fn_ksort, by_reference<1>},

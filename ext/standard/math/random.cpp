@@ -1,13 +1,14 @@
 // Pseudo-random numbers and unique ids.
 #include "ext/standard/math/random.h"
 
-#include <chrono>
+#include <algorithm>
 #include <random>
 
 #include "engine/core/unit_state.h"
 #include "engine/module/parse_args.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/math/functions.h"
+#include "platform/clock.h"
 #include "platform/entropy.h"
 
 namespace kiv {
@@ -86,7 +87,7 @@ private:
 ProcessLocal<SmallGenerator> small_generator;
 ProcessLocal<Twister> twister;
 ProcessLocal<CombinedGenerator> combined_generator;
-ProcessLocal<std::chrono::microseconds> last_id_time;
+ProcessLocal<TimeOfDay> last_id_time;
 
 template <class Generator>
 void reseed(Call& call, Generator& generator) {
@@ -106,10 +107,9 @@ void draw(Call& call, Generator& generator) {
 }
 
 // A time of day that no earlier id of this process has had.
-std::chrono::microseconds unique_time() {
+TimeOfDay unique_time() {
     for (;;) {
-        const auto now =
-            floor<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+        const TimeOfDay now = time_of_day();
         if (now != std::exchange(*last_id_time, now)) return now;
     }
 }
@@ -154,7 +154,6 @@ void fn_lcg_value(Call& call) {
 
 void fn_uniqid(Call& call) {
     constexpr size_t longest_prefix = 114;
-    constexpr int microseconds_in_a_second = 1'000'000;
     String prefix;
     bool more_entropy = false;
     if (vorn_parse_args(call, "s|b", prefix, more_entropy) != Status::ok) return;
@@ -162,10 +161,9 @@ void fn_uniqid(Call& call) {
         vorn_report_error(Level::warning, "The prefix to uniqid should not be more than 114 characters.");
         return;
     }
-    const std::int64_t time = unique_time().count();
+    const TimeOfDay time = unique_time();
     String id =
-        String::format("%s%08x%05x", prefix.c_str(), static_cast<unsigned>(time / microseconds_in_a_second),
-                       static_cast<unsigned>(time % microseconds_in_a_second));
+        String::format("%s%08x%05x", prefix.c_str(), static_cast<unsigned>(time.seconds), time.microseconds);
     if (more_entropy) id += double_to_fixed_text(10 * kiv_combined_lcg(), 8);
     call.returns(std::move(id));
 }
