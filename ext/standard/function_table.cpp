@@ -4,6 +4,7 @@
 #include "ext/standard/encodings/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/strings/functions.h"
+#include "ext/standard/time/functions.h"
 #include "ext/standard/urls/functions.h"
 #include "ext/standard/values/functions.h"
 
@@ -12,6 +13,17 @@ namespace {
 
 // Scripts can see the order.
 constexpr FunctionEntry rows[] = {
+    {"time", fn_time},
+    {"mktime", fn_mktime},
+    {"gmmktime", fn_gmmktime},
+    {"strftime", fn_strftime},
+    {"gmstrftime", fn_gmstrftime},
+    {"strtotime", fn_strtotime},
+    {"date", fn_date},
+    {"gmdate", fn_gmdate},
+    {"getdate", fn_getdate},
+    {"localtime", fn_localtime},
+    {"checkdate", fn_checkdate},
     {"md5", fn_md5},
     {"md5_file", fn_md5_file},
     {"crc32", fn_crc32},
@@ -66,6 +78,8 @@ constexpr FunctionEntry rows[] = {
     {"base_convert", fn_base_convert},
     {"number_format", fn_number_format},
     {"fmod", fn_fmod},
+    {"microtime", fn_microtime},
+    {"gettimeofday", fn_gettimeofday},
     {"uniqid", fn_uniqid},
     {"convert_cyr_string", fn_convert_cyr_string},
     {"serialize", fn_serialize},
