@@ -3,6 +3,7 @@
 
 #include "ext/standard/arrays/constants.h"
 #include "ext/standard/encodings/crypt.h"
+#include "ext/standard/files/startup.h"
 #include "ext/standard/function_table.h"
 #include "ext/standard/math/elementary.h"
 #include "ext/standard/values/assertions.h"
@@ -27,13 +28,13 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 
     // @ strings
 
-    // @ files
+    kiv_file_startup();
 
     // @ browser capabilities
 
     kiv_crypt_startup();
 
-    // @ directories
+    kiv_dir_startup();
 
     kiv_array_startup();
 
@@ -58,8 +59,6 @@ void kiv_standard_request_shutdown() {
     // @ putenv
 
     // @ locale
-
-    // @ sockets
 
     // @ ticks
 }

@@ -16,7 +16,7 @@ std::optional<int> open_flags_of_mode(std::string_view mode);
 
 // Behaves as the C library's streams do, except that reads and writes may alternate freely and that a stray
 // signal cuts neither short.
-class FileStream : public Stream {
+class FileStream : public DescriptorStream {
 public:
     // `flags` are those that the descriptor was opened with. The size only saves read_rest some work.
     FileStream(Descriptor descriptor, int flags, size_t expected_size = 0);

@@ -23,16 +23,16 @@ struct OpenOptions {
 };
 
 struct OpenedStream {
-    std::shared_ptr<Stream> stream;  // null on failure
-    String opened_path;              // resolved; only on request, and empty for a URL
-    int error = 0;                   // the errno of a failure
-    bool refused_url = false;        // a warning has been given, and the caller adds none
+    std::shared_ptr<DescriptorStream> stream;  // null on failure
+    String opened_path;                        // resolved; only on request, and empty for a URL
+    int error = 0;                             // the errno of a failure
+    bool refused_url = false;                  // a warning has been given, and the caller adds none
 
     static OpenedStream failure(int error) { return {.error = error}; }
     static OpenedStream refusal();
 
     explicit operator bool() const { return stream != nullptr; }
-    Stream* operator->() const { return stream.get(); }
+    DescriptorStream* operator->() const { return stream.get(); }
 };
 
 OpenedStream kiv_open_with_wrappers(const Path& name, std::string_view mode, OpenOptions options);

@@ -14,8 +14,6 @@ namespace kiv {
 // Destroying a stream closes it. No operation reports or runs script code.
 class Stream : public ResourceObject {
 public:
-    static constexpr const char* resource_label = "File-Handle";
-
     // Gives less than the buffer holds only at the end, on an error or a time-out, or when not blocking.
     virtual size_t read(std::span<char> buffer) = 0;
 
@@ -41,6 +39,12 @@ public:
 
     // Lets a file that has grown since a read met its end be read on. Other streams stay ended.
     virtual void forget_end() {}
+};
+
+// A file, a pipe or a socket: what fopen gives and fgets takes. A compressed file is not one.
+class DescriptorStream : public Stream {
+public:
+    static constexpr const char* resource_label = "File-Handle";
 
     virtual int descriptor() const = 0;
 };

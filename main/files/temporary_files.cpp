@@ -20,11 +20,18 @@ std::optional<TemporaryFile> kiv_temporary_file_create_in(const Path& directory,
     return TemporaryFile{std::move(descriptor), std::move(path)};
 }
 
-std::optional<TemporaryFile> kiv_temporary_file_open(const Path& directory, std::string_view prefix) {
+std::vector<Path> temporary_directories(const Path& directory) {
     const char* const from_environment = std::getenv("TMPDIR");
+    std::vector<Path> places;
     for (const char* place : {directory.c_str(), from_environment, ".", "/tmp"}) {
-        if (place == nullptr) continue;
-        if (auto file = kiv_temporary_file_create_in(Path(place), prefix)) return file;
+        if (place != nullptr && *place != '\0') places.emplace_back(place);
+    }
+    return places;
+}
+
+std::optional<TemporaryFile> kiv_temporary_file_open(const Path& directory, std::string_view prefix) {
+    for (const Path& place : temporary_directories(directory)) {
+        if (auto file = kiv_temporary_file_create_in(place, prefix)) return file;
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/descriptor.h"
 #include "platform/path.h"
@@ -19,7 +20,10 @@ struct TemporaryFile {
 // The name is the directory as given, the prefix and six unique characters.
 std::optional<TemporaryFile> kiv_temporary_file_create_in(const Path& directory, std::string_view prefix);
 
-// Tries the directory (unless it is empty), then $TMPDIR, "." and "/tmp".
+// The directory, then $TMPDIR, "." and "/tmp", leaving out empty names.
+std::vector<Path> temporary_directories(const Path& directory);
+
+// Tries each of those in turn.
 std::optional<TemporaryFile> kiv_temporary_file_open(const Path& directory, std::string_view prefix = "tmp.");
 
 }  // namespace kiv
