@@ -18,7 +18,6 @@ struct CoreSettings {
     bool xmlrpc_errors = false;
     bool track_errors = false;
     Long xmlrpc_error_number = 0;
-    std::string error_log;
     std::string error_prepend_string;
     std::string error_append_string;
 

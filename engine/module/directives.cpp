@@ -96,6 +96,7 @@ Status vorn_ini_alter(std::string_view name, std::string_view value, IniAccess a
         entry->modified = true;
         directives->changed.push_back(entry);
     }
+    entry->modified_by = access;
     entry->value = std::move(text);
     return Status::ok;
 }

@@ -44,6 +44,7 @@ struct IniEntry : IniDefinition {
     std::optional<std::string> value;
     std::optional<std::string> saved_value;  // while `modified`, the value before this request
     bool modified = false;
+    IniAccess modified_by = IniAccess::system;  // while `modified`
 
     const std::optional<std::string>& master_value() const { return modified ? saved_value : value; }
     bool allows(IniAccess access) const {

@@ -5,7 +5,9 @@
 #include "ext/standard/files/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/net/functions.h"
+#include "ext/standard/output/functions.h"
 #include "ext/standard/programs/functions.h"
+#include "ext/standard/request/functions.h"
 #include "ext/standard/strings/functions.h"
 #include "ext/standard/time/functions.h"
 #include "ext/standard/urls/functions.h"
@@ -93,6 +95,7 @@ constexpr FunctionEntry rows[] = {
     {"gettimeofday", fn_gettimeofday},
     {"uniqid", fn_uniqid},
     {"convert_cyr_string", fn_convert_cyr_string},
+    {"set_time_limit", fn_set_time_limit},
     {"serialize", fn_serialize},
     {"unserialize", fn_unserialize},
     {"var_dump", fn_var_dump},
@@ -197,6 +200,16 @@ constexpr FunctionEntry rows[] = {
     {"disk_free_space", fn_disk_free_space},
     {"diskfreespace", fn_disk_free_space},
     {"lcg_value", fn_lcg_value},
+    {"ob_start", fn_ob_start},
+    {"ob_flush", fn_ob_flush},
+    {"ob_clean", fn_ob_clean},
+    {"ob_end_flush", fn_ob_end_flush},
+    {"ob_end_clean", fn_ob_end_clean},
+    {"ob_get_length", fn_ob_get_length},
+    {"ob_get_level", fn_ob_get_level},
+    {"ob_get_status", fn_ob_get_status},
+    {"ob_get_contents", fn_ob_get_contents},
+    {"ob_implicit_flush", fn_ob_implicit_flush},
     {"ksort", fn_ksort, by_reference<1>},
     {"krsort", fn_krsort, by_reference<1>},
     {"natsort", fn_natsort, by_reference<1>},

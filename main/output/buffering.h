@@ -37,6 +37,9 @@ struct OutputBuffer {
 // The open levels, outermost first. Valid until the next output.
 std::span<const OutputBuffer> kiv_output_buffers();
 
+// The first step of every write. False when no level is open.
+bool kiv_output_buffer_append(std::string_view bytes);
+
 // While a handler runs, what is printed is dropped, and levels can be neither opened, flushed nor ended.
 bool kiv_output_handler_is_running();
 
@@ -53,7 +56,7 @@ enum class Delivery { discard, send };
 Status kiv_output_buffer_flush(Delivery delivery);
 Status kiv_output_buffer_end(Delivery delivery);
 
-// Gets to its end even if handlers bail out.
+// After a bailout it can be called again, and then gets further.
 void kiv_output_buffer_end_all(Delivery delivery);
 
 // Forgets every level and its text, and runs no handler.

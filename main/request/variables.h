@@ -11,8 +11,12 @@ struct VariableTarget {
     Array* array = nullptr;
     bool into_scope = false;
 
+    // An existing array is extended for all its holders, so that the scope and the request's arrays see the
+    // same elements. Otherwise it is separated first.
+    bool extends_shared = false;
+
     // Request data goes into the scope as well while `register_globals` is on.
-    static VariableTarget of_request(Array* array) { return {array, core_settings->register_globals}; }
+    static VariableTarget of_request(Array* array) { return {array, core_settings->register_globals, true}; }
 };
 
 // The name ends at its first NUL. One with an unclosed bracket gives a warning, so the caller must hold the

@@ -29,7 +29,9 @@ struct RequestInfo {
 
 struct RequestState {
     RequestInfo info;
-    bool active = false;  // false while the runtime itself starts or shuts down
+
+    // From the activation of the engine until its deactivation: the script's variables exist.
+    bool active = false;
 
     // Until the script begins, errors are displayed only under `display_startup_errors`.
     bool during_request_startup = false;

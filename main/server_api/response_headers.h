@@ -8,8 +8,8 @@
 
 namespace kiv {
 
-// The name is an HTTP token and the line holds no control byte but the tab. A line without a colon is all
-// name, and servers drop it.
+// The line holds no control byte but the tab. Its name is an HTTP token, unless it has no colon: servers drop
+// such a line.
 struct ResponseHeader {
     String line;
     bool replace = true;

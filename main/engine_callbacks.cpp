@@ -1,0 +1,49 @@
+#include "main/engine_callbacks.h"
+
+#include "main/config/config_table.h"
+#include "main/core_settings.h"
+#include "main/errors/error_report.h"
+#include "main/files/open.h"
+#include "main/output/output.h"
+#include "main/ticks.h"
+
+namespace kiv {
+namespace {
+
+std::optional<FileHandle> kiv_engine_open_file(const Path& name) {
+    const OpenedStream file =
+        kiv_open_with_wrappers(name, "rb", {.use_include_path = true, .wants_opened_path = true});
+    if (!file) return std::nullopt;
+    return FileHandle{name.view(), file.opened_path, file->read_rest()};
+}
+
+void kiv_engine_message(HostMessage message, const char* file_name) {
+    const String name = kiv_url_mask_password(file_name);
+    const char* include_path = core_settings->include_path.c_str();
+    switch (message) {
+        case HostMessage::failed_include_open:
+            return vorn_report_error(Level::warning, "Failed opening '%s' for inclusion (include_path='%s')",
+                                     name.c_str(), include_path);
+        case HostMessage::failed_require_open:
+            vorn_compile_error("Failed opening required '%s' (include_path='%s')", name.c_str(),
+                               include_path);
+        case HostMessage::failed_highlight_open:
+            return vorn_report_error(Level::warning, "Failed opening '%s' for highlighting", name.c_str());
+    }
+}
+
+}  // namespace
+
+UtilityFunctions kiv_engine_callbacks() {
+    return {
+        .error = kiv_error_report,
+        .wants_error = kiv_error_has_effect,
+        .write = kiv_output_write,
+        .open_file = kiv_engine_open_file,
+        .message = kiv_engine_message,
+        .config_value = kiv_config_lookup_string,
+        .tick = kiv_tick_run_all,
+    };
+}
+
+}  // namespace kiv

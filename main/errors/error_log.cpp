@@ -1,0 +1,89 @@
+#include "main/errors/error_log.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <ctime>
+
+#include "main/files/access.h"
+#include "main/server_api/request_state.h"
+#include "main/server_api/server_module.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::string_view directive_name = "error_log";
+
+struct LogFile {
+    Path path;
+    bool checked = false;        // it came from a script, and has passed the access checks
+    bool set_by_server = false;  // for this request
+};
+
+ProcessLocal<LogFile> log_file;
+
+// The file is opened for each line, so that the server's processes can share it.
+Descriptor open_log_file() {
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT;
+    if (log_file->path.empty()) return {};
+    return log_file->checked ? kiv_open_admitted(log_file->path, flags) : open_path(log_file->path, flags);
+}
+
+std::string time_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    tzset();
+    localtime_r(&now, &parts);
+    std::array<char, 128> text{};
+    return {text.data(), std::strftime(text.data(), text.size(), "[%d-%b-%Y %H:%M:%S] ", &parts)};
+}
+
+// A relative name is fixed now, or a later change of directory would move the log past the checks.
+std::optional<Path> admit_log_file(std::string_view name) {
+    if (name.starts_with('/')) return kiv_admit_path(Path(name), OwnerCheck::file_or_directory);
+    const std::optional<std::string> directory =
+        request_state->during_request_startup
+            ? std::string(directory_part(request_state->info.translated_path))
+            : current_directory();
+    if (!directory) return std::nullopt;
+    return kiv_admit_path(Path(*directory + '/' + std::string(name)), OwnerCheck::file_or_directory);
+}
+
+// The configuration file's value is trusted also when a script goes back to it.
+bool is_trusted(IniValue value, IniStage stage) {
+    return stage != IniStage::runtime || value == vorn_ini_find(directive_name)->master_value();
+}
+
+}  // namespace
+
+void kiv_log_error_line(std::string_view message) {
+    message = message.substr(0, message.find('\0'));
+    if (const Descriptor file = open_log_file()) {
+        write_all(file.get(), time_stamp().append(message).append("\n"));
+    } else {
+        server_module->log(message);
+    }
+}
+
+Status kiv_error_log_on_change(IniValue value, IniStage stage) {
+    const std::string_view name = value.value_or("");
+    if (name.empty() || is_trusted(value, stage)) {
+        *log_file = {.path = Path(name), .set_by_server = stage == IniStage::activate};
+        return Status::ok;
+    }
+    std::optional<Path> admitted = admit_log_file(name);
+    if (!admitted) return Status::failed;
+    *log_file = {.path = std::move(*admitted), .checked = true};
+    return Status::ok;
+}
+
+void kiv_error_log_activate() {
+    if (!log_file->set_by_server) return;
+    const IniEntry& entry = *vorn_ini_find(directive_name);
+    if (entry.modified_by != IniAccess::per_directory) return;
+    const std::string name = entry.value.value_or("");
+    vorn_ini_restore(directive_name, IniStage::deactivate);
+    vorn_ini_alter(directive_name, name, IniAccess::per_directory, IniStage::runtime);
+}
+
+}  // namespace kiv

@@ -1,0 +1,161 @@
+#include "main/request/request_arrays.h"
+
+#include <array>
+#include <ranges>
+
+#include "engine/compiler/compile.h"
+#include "engine/core/ascii.h"
+#include "engine/executor/execution.h"
+#include "main/request/variables.h"
+#include "main/server_api/request_body.h"
+#include "main/server_api/request_state.h"
+#include "main/server_api/response_headers.h"
+#include "main/server_api/server_module.h"
+
+namespace kiv {
+namespace {
+
+using enum RequestArray;
+
+struct ArrayNames {
+    std::string_view long_name;
+    std::string_view short_name;  // an automatic global
+};
+
+// In the order of RequestArray.
+constexpr std::array<ArrayNames, 6> array_names{{
+    {"HTTP_POST_VARS", "_POST"},
+    {"HTTP_GET_VARS", "_GET"},
+    {"HTTP_COOKIE_VARS", "_COOKIE"},
+    {"HTTP_SERVER_VARS", "_SERVER"},
+    {"HTTP_ENV_VARS", "_ENV"},
+    {"HTTP_POST_FILES", "_FILES"},
+}};
+
+constexpr std::string_view merged_array_name = "_REQUEST";
+
+RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
+
+ValueRef& slot_of(RequestArray which) {
+    return (*arrays)[static_cast<size_t>(which)];
+}
+
+VariableTarget new_target(RequestArray which) {
+    return VariableTarget::of_request(&kiv_request_array_create(which));
+}
+
+// The query string, cut at each '+' and not decoded.
+void kiv_register_argv(std::string_view query, Array& server_array) {
+    Array words;
+    for (const auto word : std::views::split(query, '+'))
+        words.append(std::string_view(word.begin(), word.end()));
+    const ValueRef count = words.size();
+    const ValueRef list = std::move(words);
+    if (core_settings->register_globals) {
+        vorn_global_symbol_table().set("argv", list);
+        vorn_global_symbol_table().add("argc", count);
+    }
+    server_array.set("argv", list);
+    server_array.set("argc", count);
+}
+
+void build_server_array(const RequestInfo& info) {
+    const VariableTarget target = new_target(server);
+    server_module->fill_server_variables(*target.array);
+    if (core_settings->register_argc_argv) kiv_register_argv(info.query_string, *target.array);
+    if (info.auth_user) kiv_variable_register_text("KIV_AUTH_USER", *info.auth_user, target);
+    if (info.auth_password) kiv_variable_register_text("KIV_AUTH_PW", *info.auth_password, target);
+}
+
+// A displayed start-up warning sends the headers, and the body is then left alone.
+bool has_body_to_parse(const RequestInfo& info) {
+    return ascii::equal_nocase(info.method, "POST") && !kiv_response_headers().sent;
+}
+
+void build_client_array(char letter, const RequestInfo& info) {
+    if (letter == 'p' && !slot_of(post) && has_body_to_parse(info)) {
+        kiv_post_handler_run(kiv_request_array_create(post));
+    } else if (letter == 'g' && !slot_of(get)) {
+        kiv_parse_query_string(info.query_string, new_target(get));
+    } else if (letter == 'c' && !slot_of(cookie)) {
+        kiv_parse_cookie_header(info.cookie_header, new_target(cookie));
+    }
+}
+
+// `gpc_order` puts the environment first and the server's variables last, and may name neither.
+void build_arrays(std::string_view order, bool is_gpc_order) {
+    const RequestInfo& info = request_state->info;
+    if (is_gpc_order) kiv_environment_to_array(new_target(environment));
+    for (const char letter : order) {
+        if (letter == 's') {
+            build_server_array(info);
+        } else if (letter != 'e') {
+            build_client_array(letter, info);
+        } else if (!is_gpc_order) {
+            kiv_environment_to_array(new_target(environment));
+        } else {
+            vorn_report_error(
+                Level::warning,
+                "Unsupported 'e' element (environment) used in gpc_order - use variables_order instead");
+        }
+    }
+    if (is_gpc_order) build_server_array(info);
+}
+
+void publish_arrays() {
+    Array& globals = vorn_global_symbol_table();
+    const ValueRef shared_empty = Array();
+    for (size_t i = 0; i < array_names.size(); ++i) {
+        ValueRef& array = (*arrays)[i];
+        if (!array) array = shared_empty;
+        globals.set(array_names[i].long_name, array);
+        globals.set(array_names[i].short_name, array);
+    }
+}
+
+Array merged_client_arrays(std::string_view order) {
+    Array merged;
+    const auto take = [&](RequestArray which) {
+        merged.merge(slot_of(which)->table(), Array::Existing::replace);
+    };
+    for (const char letter : order) {
+        if (letter == 'g') take(get);
+        if (letter == 'c') take(cookie);
+        if (letter == 'p') {
+            take(post);
+            take(files);
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
+const ValueRef& kiv_request_array(RequestArray which) {
+    return slot_of(which);
+}
+
+Array& kiv_request_array_create(RequestArray which) {
+    slot_of(which) = Array();
+    return slot_of(which)->table();
+}
+
+void kiv_register_auto_globals() {
+    for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name);
+    vorn_register_auto_global(merged_array_name);
+}
+
+void kiv_register_request_arrays() {
+    const CoreSettings& settings = *core_settings;
+    const bool is_gpc_order = settings.variables_order.empty();
+    const String order = vorn_lowercase_bytes(is_gpc_order ? settings.gpc_order : settings.variables_order);
+    build_arrays(order, is_gpc_order);
+    publish_arrays();
+    vorn_global_symbol_table().set(merged_array_name, merged_client_arrays(order));
+}
+
+void kiv_release_request_arrays() {
+    *arrays = {};
+}
+
+}  // namespace kiv

@@ -1,0 +1,33 @@
+#include "main/request/working_directory.h"
+
+#include <unistd.h>
+
+#include "engine/core/unit_state.h"
+#include "platform/path_resolver.h"
+
+namespace kiv {
+namespace {
+
+// Made at the first change, by which time the server has settled in its directory.
+struct ServerDirectory {
+    Path path{current_directory().value_or("/")};
+    bool left = false;
+};
+
+ProcessLocal<ServerDirectory> server_directory;
+
+}  // namespace
+
+bool kiv_change_directory(const Path& directory) {
+    server_directory->left = true;
+    return chdir(directory.c_str()) == 0;
+}
+
+// The server's user may be unable to enter the directory that it was started in.
+void kiv_restore_directory() {
+    ServerDirectory* home = server_directory.if_used();
+    if (home == nullptr || !home->left) return;
+    home->left = chdir(home->path.c_str()) != 0 && chdir("/") != 0;
+}
+
+}  // namespace kiv

@@ -1,0 +1,14 @@
+// The current directory, which a request may change but never leaves changed.
+#pragma once
+
+#include "platform/path.h"
+
+namespace kiv {
+
+// chdir(2). False with errno set.
+bool kiv_change_directory(const Path& directory);
+
+// Goes back to the server's own directory. It costs nothing when there was no change.
+void kiv_restore_directory();
+
+}  // namespace kiv

@@ -1,0 +1,140 @@
+#include "main/server_api/response_headers.h"
+
+#include <algorithm>
+
+#include "engine/core/ascii.h"
+#include "engine/core/errors.h"
+#include "engine/value/number_text.h"
+#include "main/core_settings.h"
+#include "main/files/script_owner.h"
+#include "main/output/output.h"
+#include "main/server_api/realm.h"
+#include "main/server_api/request_state.h"
+#include "main/server_api/server_module.h"
+
+namespace kiv {
+namespace {
+
+constexpr Long status_ok = 200;
+constexpr Long first_redirect_status = 300;
+constexpr Long status_found = 302;
+constexpr Long last_redirect_status = 307;
+constexpr Long status_unauthorized = 401;
+
+constexpr size_t npos = std::string_view::npos;
+
+RequestLocal<ResponseHeaders> response;
+
+bool is_control(char c) {
+    return (static_cast<unsigned char>(c) < ' ' && c != '\t') || c == '\x7f';
+}
+
+bool is_token(std::string_view name) {
+    constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+    return !name.empty() &&
+           std::ranges::all_of(name, [&](char c) { return ascii::is_alnum(c) || marks.find(c) != npos; });
+}
+
+bool is_named(const ResponseHeader& header, std::string_view name) {
+    return ascii::equal_nocase(header.name(), name) && header.has_colon();
+}
+
+Long kiv_status_line_code(std::string_view line) {
+    const size_t blank = line.find(' ');
+    return blank == npos ? status_ok : read_long(line.substr(blank)).value;
+}
+
+// Unlike the default type, a script's gets no blank before its charset.
+void kiv_content_type_add_charset(ResponseHeader& header) {
+    const std::string& charset = core_settings->default_charset;
+    const std::string_view type = header.value();
+    if (charset.empty() || !type.starts_with("text/") || type.find("charset=") != npos) return;
+    header.line = String::concat({"Content-type: ", type, ";charset=", charset});
+}
+
+void tag_realm(ResponseHeader& header) {
+    header.line =
+        String::concat({"WWW-Authenticate: ", kiv_tag_realm(header.value(), kiv_script_owner_uid())});
+}
+
+Status refuse_late_header() {
+    if (const char* file = kiv_output_started_file()) {
+        vorn_report_error(Level::warning,
+                          "Cannot add header information - headers already sent by (output started at %s:%d)",
+                          file, kiv_output_started_line());
+    } else {
+        vorn_report_error(Level::warning, "Cannot add header information - headers already sent");
+    }
+    return Status::failed;
+}
+
+Status refuse_malformed_header() {
+    vorn_report_error(Level::warning, "Cannot add header information - malformed header line");
+    return Status::failed;
+}
+
+void keep(ResponseHeader header) {
+    std::vector<ResponseHeader>& headers = response->headers;
+    if (header.replace && header.has_colon()) {
+        const auto earlier = std::ranges::find_if(
+            headers, [&](const ResponseHeader& other) { return is_named(other, header.name()); });
+        if (earlier != headers.end()) headers.erase(earlier);
+    }
+    headers.push_back(std::move(header));
+}
+
+// Applies what the header means for the response as a whole, and stores it.
+Status add_field(ResponseHeader header) {
+    if (header.has_colon() && !is_token(header.name())) return refuse_malformed_header();
+    Long& code = response->response_code;
+    if (is_named(header, "Content-Type")) {
+        kiv_content_type_add_charset(header);
+        if (std::ranges::any_of(header.line, is_control)) return refuse_malformed_header();
+        response->send_default_content_type = false;
+    } else if (is_named(header, "Location")) {
+        if (code < first_redirect_status || code > last_redirect_status) code = status_found;
+    } else if (is_named(header, "WWW-Authenticate")) {
+        code = status_unauthorized;
+        if (core_settings->safe_mode) tag_realm(header);
+    }
+    if (!server_module->take_header(header)) keep(std::move(header));
+    return Status::ok;
+}
+
+}  // namespace
+
+std::string_view ResponseHeader::value() const {
+    const size_t start = line.view().find_first_not_of(' ', name().size() + 1);
+    return line.view().substr(std::min(start, line.size()));
+}
+
+ResponseHeaders& kiv_response_headers() {
+    return *response;
+}
+
+Status kiv_response_header_add(std::string_view line, bool replace) {
+    if (response->sent) return refuse_late_header();
+    while (!line.empty() && ascii::is_space(line.back())) line.remove_suffix(1);
+    if (std::ranges::any_of(line, is_control)) return refuse_malformed_header();
+    if (!ascii::starts_with_nocase(line, "HTTP/")) return add_field({line, replace});
+    response->response_code = kiv_status_line_code(line);
+    return Status::ok;
+}
+
+Status kiv_response_headers_send() {
+    if (!response->sent) response->sent = server_module->send_headers(*response) == Status::ok;
+    return response->sent ? Status::ok : Status::failed;
+}
+
+bool kiv_flush_headers_for_body() {
+    return kiv_response_headers_send() == Status::ok && !request_state->info.header_only();
+}
+
+std::string kiv_default_content_type_text() {
+    const std::string& type = core_settings->default_mimetype;
+    const std::string& charset = core_settings->default_charset;
+    if (charset.empty() || !ascii::starts_with_nocase(type, "text/")) return type;
+    return type + "; charset=" + charset;
+}
+
+}  // namespace kiv

@@ -1,0 +1,41 @@
+// A server for tests and benchmarks. The request is described by CGI variables in the environment, its body
+// is standard input, the response goes to standard output and the log to standard error.
+// KIV_AUTH_USER and KIV_AUTH_PW stand for an Authorization header.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "main/server_api/server_module.h"
+
+namespace kiv {
+
+class TestServer final : public ServerModule {
+public:
+    // Puts "Status: 200", the header lines and an empty line before each response's body.
+    bool prints_headers = false;
+
+    // Runs the script as one request. Every request has the same variables and body.
+    void serve(const char* script);
+
+    const char* name() const override { return "kiv-run"; }
+    const char* display_name() const override { return "Test host"; }
+    void log(std::string_view message) override;
+    bool write(std::string_view bytes) override;
+    bool flush() override;
+    Status send_headers(const ResponseHeaders& response) override;
+    std::optional<size_t> read_body(std::span<char> buffer) override;
+    std::optional<std::string_view> environment_value(std::string_view name) override;
+    void fill_server_variables(Array& target) override;
+
+private:
+    void collect_variables(const char* script);
+
+    std::map<std::string, std::string, std::less<>> variables_;
+    std::string default_content_type_;
+    std::optional<std::string> body_;
+    size_t body_position_ = 0;
+    std::string unsent_;
+};
+
+}  // namespace kiv
