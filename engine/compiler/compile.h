@@ -10,12 +10,26 @@ namespace kiv {
 struct OpArray;
 
 // Null after a parse error has been reported. Top-level functions and classes are declared on the way.
+// An empty string of code also gives null.
 std::shared_ptr<OpArray> vorn_compile_file(const FileHandle& file);
 std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& description);
 
-bool vorn_is_compiling();
-const char* vorn_compiled_file_name();
-Long vorn_compiled_line();
+// How far the innermost compilation has got. Null when there is none, and while it waits for an error
+// handler.
+inline constinit const SourceLocation* compiled_location = nullptr;
+
+inline bool vorn_is_compiling() {
+    return compiled_location != nullptr;
+}
+
+// Only while compiling.
+inline const char* vorn_compiled_file_name() {
+    return compiled_location->file;
+}
+
+inline Long vorn_compiled_line() {
+    return compiled_location->line;
+}
 
 // Names a global variable that every scope sees, such as "_GET". For start-up.
 void vorn_register_auto_global(std::string_view name);

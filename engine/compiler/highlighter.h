@@ -17,8 +17,7 @@ struct HighlightColors {
 // Fails, after the host's message, when the file cannot be opened.
 Status vorn_highlight_source_file(const String& file_name, const HighlightColors& colors);
 
-// Code must stand between tags, as in a file. Warnings about the text name it by `description`.
-void vorn_highlight_source_string(const String& source, const HighlightColors& colors,
-                                  const String& description);
+// Code must stand between tags, as in a file.
+void vorn_highlight_source_string(const String& source, const HighlightColors& colors);
 
 }  // namespace kiv

@@ -25,7 +25,10 @@ bool goes_to_handler(Level level) {
 void report(Level level, const String& message) {
     const SourceLocation where =
         (level_bit(level) & core_levels) != 0 ? SourceLocation{} : vorn_current_location();
-    if (goes_to_handler(level) && vorn_run_error_handler(level, message, where)) return;
+    if (goes_to_handler(level)) {
+        const ScopedChange paused(compiled_location, nullptr);
+        if (vorn_run_error_handler(level, message, where)) return;
+    }
     host.error(level, where, message);
 }
 

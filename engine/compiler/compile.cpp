@@ -1,0 +1,48 @@
+#include "engine/compiler/compile.h"
+
+#include "engine/compiler/parser.h"
+#include "engine/core/scope_guard.h"
+#include "engine/core/stack_guard.h"
+#include "engine/core/unit_state.h"
+
+namespace kiv {
+namespace {
+
+ProcessLocal<std::vector<std::string>> auto_globals;
+RequestLocal<HashTable<String>> file_names;
+
+// Code and messages point at these names until the request ends.
+const char* lasting_file_name(const String& name) {
+    const String* known = file_names->find(name);
+    return (known != nullptr ? *known : file_names->add_absent(name, name)).c_str();
+}
+
+std::shared_ptr<OpArray> compile(const String& source, const String& name, StartCondition start,
+                                 Value default_result) {
+    vorn_check_stack();
+    Scanner scanner(source, lasting_file_name(name), start);
+    const ScopedChange compiling(compiled_location, &scanner.location());
+    Compiler compiler(scanner.location());
+    if (vorn_parse(scanner, compiler) != Status::ok) return nullptr;
+    return std::move(compiler).finish(std::move(default_result));
+}
+
+}  // namespace
+
+std::shared_ptr<OpArray> vorn_compile_file(const FileHandle& file) {
+    return compile(file.source, file.opened_path.empty() ? file.name : file.opened_path, SC_HTML, 1);
+}
+
+std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& description) {
+    return code.empty() ? nullptr : compile(code, description, SC_SCRIPT, {});
+}
+
+void vorn_register_auto_global(std::string_view name) {
+    auto_globals->emplace_back(name);
+}
+
+bool vorn_is_auto_global(std::string_view name) {
+    return std::ranges::find(*auto_globals, name) != auto_globals->end();
+}
+
+}  // namespace kiv
