@@ -165,8 +165,4 @@ std::string_view directory_part(std::string_view name) {
     return name.substr(0, slash == std::string_view::npos ? 0 : std::max<size_t>(slash, 1));
 }
 
-bool kiv_chdir_to_file_directory(const Path& file) {
-    return chdir(Path(directory_part(file.view())).c_str()) == 0;
-}
-
 }  // namespace kiv

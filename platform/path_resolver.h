@@ -47,7 +47,4 @@ std::optional<std::string> current_directory();
 // The text before the last '/', or "/" when that is the first byte. Empty when there is no '/'.
 std::string_view directory_part(std::string_view name);
 
-// False with errno set, also for a name without a directory part.
-bool kiv_chdir_to_file_directory(const Path& file);
-
 }  // namespace kiv

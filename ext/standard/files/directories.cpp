@@ -12,6 +12,7 @@
 #include "ext/standard/files/startup.h"
 #include "ext/standard/files/status.h"
 #include "main/files/access.h"
+#include "main/request/working_directory.h"
 
 namespace kiv {
 namespace {
@@ -125,7 +126,7 @@ void fn_chdir(Call& call) {
     if (vorn_parse_args(call, "s", name) != Status::ok) return;
     if (!name.refused() && !kiv_safe_mode_owner_check(name, OwnerCheck::file_only))
         return call.returns(false);
-    if (chdir(name.c_str()) != 0) {
+    if (!kiv_change_directory(name)) {
         const int error = path_error(name);
         return call.fail("ChDir: %s (errno %d)", error_text(error), error);
     }
