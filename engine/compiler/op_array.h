@@ -80,6 +80,8 @@ struct Declaration {
     String missing_parent;                 // of a class whose parent was unknown when it was compiled
 };
 
+struct Routine;
+
 struct OpArray {
     std::vector<Instruction> instructions;
     std::uint32_t slot_count = 0;
@@ -103,6 +105,9 @@ struct OpArray {
     String function_name;            // in lower case
     std::vector<Passing> arg_types;  // empty when no parameter is a reference
     bool returns_reference = false;
+
+    // The executor's, made when the code first runs. From then on the instructions are the executor's too.
+    std::shared_ptr<Routine> routine;
 
     const Value& literal(Operand constant) const { return literals[constant.number]; }
 };

@@ -33,6 +33,17 @@ const char* vorn_active_function_name();
 const char* vorn_executed_file_name();
 Long vorn_executed_line();
 
+// For an internal function that asks about the call it was called from.
+struct CallerArguments {
+    std::optional<std::span<ValueRef>> arguments;  // nothing at the top level
+    bool are_covered;  // by arguments of another call, in whose list the asker stands
+};
+
+CallerArguments vorn_caller_arguments();
+
+// The paths of the files included so far, in order. The script itself is not among them.
+Array vorn_included_files();
+
 // Replaces the names of constants in a default value by their values, which can give notices.
 void vorn_update_constant(ValueRef& slot);
 

@@ -11,7 +11,10 @@ namespace kiv {
 
 struct OpArray;
 
-// A function or method. Once it can be found by name, its address holds until the request ends.
+// create_function declares a function under this name, and then moves it to another.
+inline constexpr std::string_view provisional_function_name = "__lambda_func";
+
+// A function or method.
 struct FunctionRecord {
     // For a user function these two point into its code.
     const char* name = nullptr;
@@ -28,6 +31,9 @@ struct FunctionRecord {
     }
 
     bool is_internal() const { return handler != nullptr; }
+
+    // Whether its address, and the name that it was found by, hold until the request ends.
+    bool is_permanent() const { return name != provisional_function_name; }
 };
 
 // Registers all rows or, after a core warning for each name that is taken, none.

@@ -37,6 +37,7 @@ void HashLinks::link_first_and_renumber(HashBucket& bucket) {
 }
 
 void HashLinks::unlink(HashBucket& bucket) {
+    if (watcher_ != nullptr) watcher_->forget(bucket.key_);
     HashBucket** link = &chain_of(bucket.key_.hash());
     while (*link != &bucket) link = &(*link)->chain_next_;
     *link = bucket.chain_next_;
@@ -61,6 +62,7 @@ void HashLinks::unlink_first_and_renumber() {
 }
 
 HashBucket* HashLinks::unlink_all() {
+    tell_watcher_of_all();
     free_chains();
     return std::exchange(state_, {}).first;
 }
@@ -91,6 +93,7 @@ void HashLinks::renumber(bool text_keys_too) {
         state_.next_free_key = state_.index_count;
         return;
     }
+    if (text_keys_too) tell_watcher_of_all();
     std::uint32_t index = 0;
     for (HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
         if (text_keys_too || bucket->key_.is_index()) bucket->key_ = Key(index++);

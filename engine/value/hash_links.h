@@ -37,6 +37,16 @@ private:
     HashBucket* previous_ = nullptr;
 };
 
+// Remembers where elements with text keys are, and so must hear when one leaves its key.
+class TableWatcher {
+public:
+    virtual void forget(const Key& key) = 0;
+    virtual void forget_all() = 0;
+
+protected:
+    ~TableWatcher() = default;
+};
+
 class HashLinks {
 public:
     HashLinks(const HashLinks&) = delete;
@@ -73,6 +83,9 @@ public:
     // Gives the elements the indexes 0, 1, 2 and so on in their order: all of them, or those that have one.
     void renumber_all() { renumber(true); }
     void renumber_indexes() { renumber(false); }
+
+    // The watcher stays with this table when the elements move to another.
+    void set_watcher(TableWatcher* watcher) { watcher_ = watcher; }
 
 protected:
     HashLinks() = default;
@@ -130,6 +143,12 @@ protected:
     // Adds a bucket at the start, with the index 0. There is room.
     void link_first_and_renumber(HashBucket& bucket);
 
+    void swap_elements(HashLinks& other) {
+        tell_watcher_of_all();
+        other.tell_watcher_of_all();
+        std::swap(state_, other.state_);
+    }
+
     void unlink(HashBucket& bucket);
     void unlink_first_and_renumber();
     void relink(std::span<HashBucket* const> order);
@@ -177,9 +196,15 @@ private:
             efree(static_cast<void*>(state_.chains), state_.capacity * sizeof(HashBucket*));
     }
 
+    void tell_watcher_of_all() const {
+        if (watcher_ != nullptr) watcher_->forget_all();
+    }
+
     void apply_shift() const;
     void rehash() const;
     void renumber(bool text_keys_too);
+
+    TableWatcher* watcher_ = nullptr;
 };
 
 }  // namespace kiv

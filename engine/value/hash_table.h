@@ -62,12 +62,12 @@ public:
     };
 
     HashTable() = default;
-    HashTable(HashTable&& other) noexcept { std::swap(state_, other.state_); }
+    HashTable(HashTable&& other) noexcept { swap_elements(other); }
     ~HashTable() { clear(); }
 
     HashTable& operator=(HashTable&& other) noexcept {
         HashTable old(std::move(other));
-        std::swap(state_, old.state_);
+        swap_elements(old);
         return *this;
     }
 
@@ -81,6 +81,11 @@ public:
     Entry* find_entry(KeyView key) const {
         settle();
         return as_entry(find_bucket(key));
+    }
+
+    // The element of a value that find, set, add or append gave. Its key is not to be read.
+    static Entry& entry_of(T& value) {
+        return *as_entry(reinterpret_cast<HashBucket*>(reinterpret_cast<char*>(&value) - value_offset));
     }
 
     // Stores or replaces. A replaced element keeps its place in the order.
@@ -198,6 +203,8 @@ public:
     }
 
 private:
+    static constexpr size_t value_offset = sizeof(Entry) - sizeof(T);
+
     static Entry* as_entry(HashBucket* bucket) { return static_cast<Entry*>(bucket); }
 
     Entry* settled(HashBucket* bucket) const {

@@ -231,6 +231,12 @@ public:
     // For the executor, which keeps counts in its own frames.
     Value* detach() { return std::exchange(value_, nullptr); }
 
+    // Lets go of a hold that was only a lock, which has no say in whether the Value is a reference.
+    void unlock() noexcept {
+        Value* value = detach();
+        if (value != nullptr && --value->refcount_ == 0) destroy(value);
+    }
+
     static ValueRef adopt(Value* counted) {
         ValueRef holder;
         holder.value_ = counted;

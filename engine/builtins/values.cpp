@@ -1,0 +1,71 @@
+// Lengths and comparisons of strings, each(), and the types of resources.
+#include "engine/builtins/functions.h"
+#include "engine/value/comparisons.h"
+
+namespace kiv::builtin {
+namespace {
+
+void compare_with(Call& call, int (*order)(std::string_view, std::string_view)) {
+    if (!call.expect_args(2)) return;
+    const String a = call.string(0);
+    const String b = call.string(1);
+    call.returns(order(a, b));
+}
+
+void compare_prefixes_with(Call& call, int (*order)(std::string_view, std::string_view, Long)) {
+    if (!call.expect_args(3)) return;
+    const String a = call.string(0);
+    const String b = call.string(1);
+    call.returns(order(a, b, call.integer(2)));
+}
+
+}  // namespace
+
+void string_length(Call& call) {
+    if (call.expect_args(1)) call.returns(call.string(0).size());
+}
+
+void compare(Call& call) {
+    compare_with(call, vorn_bytes_compare);
+}
+
+void compare_nocase(Call& call) {
+    compare_with(call, vorn_bytes_compare_nocase);
+}
+
+void compare_prefixes(Call& call) {
+    compare_prefixes_with(call, vorn_bytes_compare_n);
+}
+
+void compare_prefixes_nocase(Call& call) {
+    compare_prefixes_with(call, vorn_bytes_compare_n_nocase);
+}
+
+void each(Call& call) {
+    if (!call.expect_args(1)) return;
+    if (!call[0].has_table()) {
+        return vorn_report_error(Level::warning, "Variable passed to each() is not an array or object");
+    }
+    Array& table = call[0].table();
+    const Array::Entry* entry = table.cursor();
+    if (entry == nullptr) return call.returns(false);
+
+    const ValueRef value = entry->value.by_value();
+    const ValueRef key = entry->key();
+    Array pair;
+    pair.add_absent(1, value);
+    pair.add_absent("value", value);
+    pair.add_absent(0, key);
+    pair.add_absent("key", key);
+    table.forward();
+    call.returns(std::move(pair));
+}
+
+void get_resource_type(Call& call) {
+    if (!call.expect_args(1)) return;
+    if (!call[0].is_resource()) return call.fail("Supplied argument is not a valid resource handle");
+    const char* name = vorn_resource_type_name(call[0].as_long());
+    call.returns(name != nullptr ? name : "Unknown");
+}
+
+}  // namespace kiv::builtin

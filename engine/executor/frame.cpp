@@ -1,0 +1,125 @@
+#include "engine/executor/frame.h"
+
+#include <algorithm>
+
+#include "engine/executor/scope.h"
+
+namespace kiv {
+
+Frame& Frame::push(Routine& routine, FunctionRecord* function, Slot* result) {
+    vorn_poll_interrupt();
+    const std::uint32_t depth = executor.frame != nullptr ? executor.frame->depth + 1 : 0;
+    if (depth > greatest_depth) report_stack_overflow();
+    executor.frames.make_room(routine.frame_size);
+
+    const Instruction* first = routine.code.instructions.data();
+    Frame& frame = *::new (executor.frames.claim(routine.frame_size)) Frame{
+        .routine = &routine,
+        .function = function,
+        .caller = executor.frame,
+        .result = result,
+        .current = first,
+        .next = first,
+        .depth = depth,
+    };
+    frame.storage_end = frame.storage();
+    std::ranges::fill(frame.locations(), unbound());
+    executor.frame = &frame;
+    return frame;
+}
+
+Frame& Frame::enter_function(FunctionRecord& function, std::span<ValueRef> arguments, ValueRef object,
+                             Slot* result) {
+    Frame& frame = push(routine_of(*function.code), &function, result);
+    frame.arguments = arguments.data();
+    frame.argument_count = static_cast<std::uint32_t>(arguments.size());
+    if (object) frame.create_local(this_local, std::move(object));
+    frame.add_globals_variable();
+    return frame;
+}
+
+Frame& Frame::enter_file(OpArray& code, Slot* result) {
+    const std::span<ValueRef> arguments =
+        running_arguments(executor.internal_call).value_or(std::span<ValueRef>());
+    Scope& scope = active_scope();
+    Frame& frame = push(routine_of(code), nullptr, result);
+    frame.arguments = arguments.data();
+    frame.argument_count = static_cast<std::uint32_t>(arguments.size());
+    scope.attach(frame);
+    frame.add_globals_variable();
+    return frame;
+}
+
+void Frame::add_globals_variable() {
+    if (routine->globals_local == no_local || find_local(routine->globals_local) != nullptr) return;
+    create_local(routine->globals_local, Value::sharing(global_scope().table()))->set_is_ref(true);
+}
+
+void Frame::leave() {
+    abandon();
+    if (function == nullptr) return;
+    delete scope;
+    std::destroy(storage(), storage_end);
+    pop_arguments(arguments);
+}
+
+void Frame::abandon() {
+    if (scope != nullptr) scope->detach(*this);
+    executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
+    executor.frame = caller;
+}
+
+ValueRef* Frame::find_local(LocalNumber local) {
+    ValueRef*& location = locations()[local];
+    if (location != unbound()) return location;
+    ValueRef* found = scope != nullptr ? scope->table()->find(routine->local_names[local]) : nullptr;
+    if (found != nullptr) location = found;
+    return found;
+}
+
+ValueRef& Frame::local_for_writing(LocalNumber local) {
+    ValueRef* found = find_local(local);
+    return found != nullptr ? *found : create_local(local, executor.uninitialized);
+}
+
+ValueRef& Frame::create_local(LocalNumber local, ValueRef value) {
+    ValueRef* location = scope != nullptr
+                             ? &scope->table()->add_absent(routine->local_names[local], std::move(value))
+                             : std::construct_at(storage_end++, std::move(value));
+    locations()[local] = location;
+    return *location;
+}
+
+ValueRef* Frame::find_variable(KeyView name) {
+    if (scope != nullptr) return scope->table()->find(name);
+    const LocalNumber* local = routine->local_numbers.find(name);
+    return local != nullptr ? find_local(*local) : nullptr;
+}
+
+Scope& Frame::own_scope() {
+    if (scope != nullptr) return *scope;
+    std::vector<LocalNumber> by_age(storage_end - storage());
+    for (LocalNumber local = 0; const ValueRef* location : locations()) {
+        if (location != unbound()) by_age[location - storage()] = local;
+        ++local;
+    }
+    (new Scope)->attach(*this);
+    for (const LocalNumber local : by_age) create_local(local, std::move(*locations()[local]));
+    storage_end = storage();
+    return *scope;
+}
+
+Array& Frame::static_variables() {
+    ArrayRef& table = function != nullptr ? function->static_variables : routine->code.static_variables;
+    if (!table) table = ArrayRef(Array());
+    return *table;
+}
+
+std::optional<std::span<ValueRef>> running_arguments(const InternalCall* internal_call) {
+    const Frame* frame = executor.frame;
+    if (internal_call != nullptr && internal_call->frame == frame) return internal_call->arguments;
+    if (frame == nullptr || frame->arguments == nullptr) return std::nullopt;
+    return std::span(frame->arguments, frame->argument_count);
+}
+
+}  // namespace kiv

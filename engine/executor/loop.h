@@ -1,0 +1,41 @@
+// Running script code from native code.
+#pragma once
+
+#include "engine/executor/frame.h"
+
+namespace kiv {
+
+// Brackets native code that pushes arguments or enters a frame. If a bailout passes, it puts the executor's
+// stacks back as they were.
+class [[nodiscard]] Activation {
+public:
+    Activation() { vorn_check_stack(); }
+    Activation(const Activation&) = delete;
+    Activation& operator=(const Activation&) = delete;
+
+    ~Activation() {
+        while (executor.frame != frame_) executor.frame->abandon();
+        executor.arguments.cut_back(arguments_);
+        executor.pending_calls.cut_back(pending_calls_);
+    }
+
+    // The arguments that were pushed since it began.
+    std::span<ValueRef> arguments() const { return {arguments_, executor.arguments.top()}; }
+
+    // For the frame that is entered.
+    Slot* result_slot() { return &result_; }
+
+    // Runs that frame to its return.
+    ValueRef run();
+
+private:
+    Frame* const frame_ = executor.frame;
+    ValueRef* const arguments_ = executor.arguments.top();
+    PendingCall* const pending_calls_ = executor.pending_calls.top();
+    Slot result_;
+};
+
+// Runs a file or an eval string in the active scope.
+ValueRef vorn_execute(OpArray& code);
+
+}  // namespace kiv

@@ -1,0 +1,47 @@
+#include "engine/executor/scope.h"
+
+#include <algorithm>
+
+#include "engine/core/unit_state.h"
+
+namespace kiv {
+namespace {
+
+struct Globals {
+    Globals() { scope.table()->mark_global_scope(); }
+
+    Scope scope;
+};
+
+RequestLocal<Globals> globals;
+
+}  // namespace
+
+// The table can have other holders: the global one contains itself as $GLOBALS.
+Scope::~Scope() {
+    table_->set_watcher(nullptr);
+    table_->clear();
+}
+
+void Scope::forget(const Key& name) {
+    for (Frame* frame = newest_frame_; frame != nullptr; frame = frame->next_in_scope) {
+        const LocalNumber* local = frame->routine->local_numbers.find(name);
+        if (local != nullptr) frame->locations()[*local] = Frame::unbound();
+    }
+}
+
+void Scope::forget_all() {
+    for (Frame* frame = newest_frame_; frame != nullptr; frame = frame->next_in_scope) {
+        std::ranges::fill(frame->locations(), Frame::unbound());
+    }
+}
+
+Scope& global_scope() {
+    return globals->scope;
+}
+
+Scope& active_scope() {
+    return executor.frame != nullptr ? executor.frame->own_scope() : global_scope();
+}
+
+}  // namespace kiv
