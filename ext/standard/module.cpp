@@ -6,6 +6,9 @@
 #include "ext/standard/files/startup.h"
 #include "ext/standard/function_table.h"
 #include "ext/standard/math/elementary.h"
+#include "ext/standard/strings/html.h"
+#include "ext/standard/strings/locales.h"
+#include "ext/standard/strings/startup.h"
 #include "ext/standard/values/assertions.h"
 #include "ext/standard/values/incomplete_class.h"
 #include "main/version.h"
@@ -24,9 +27,8 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 
     // @ information page
 
-    // @ HTML entities
-
-    // @ strings
+    kiv_html_startup();
+    kiv_string_startup();
 
     kiv_file_startup();
 
@@ -58,7 +60,7 @@ Status kiv_standard_request_startup() {
 void kiv_standard_request_shutdown() {
     // @ putenv
 
-    // @ locale
+    reset_script_locale();
 
     // @ ticks
 }
