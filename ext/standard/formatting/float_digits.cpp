@@ -19,7 +19,8 @@ void write_whole_part(FloatDigits& number, double whole) {
 
     char* start = number.buffer.data();
     if (whole < exact_limit) {
-        number.length = std::to_chars(start, start + number.buffer.size(), static_cast<std::int64_t>(whole)).ptr - start;
+        number.length =
+            std::to_chars(start, start + number.buffer.size(), static_cast<std::int64_t>(whole)).ptr - start;
         return;
     }
     while (whole != 0) push_digit(number, static_cast<int>((std::modf(whole / 10, &whole) + nudge) * 10));

@@ -1,7 +1,7 @@
 // The decimal digits of a double, as sprintf prints them.
 //
-// They come from plain arithmetic on doubles and halves round up, so they are not always those of the C library:
-// 0.125 to two places is 0.13. Scripts rely on that.
+// They come from plain arithmetic on doubles and halves round up, so they are not always those of the C
+// library: 0.125 to two places is 0.13. Scripts rely on that.
 #pragma once
 
 #include <array>

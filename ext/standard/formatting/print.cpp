@@ -48,7 +48,8 @@ void append_fixed(String& text, double number, int precision) {
 
 // The precision counts all digits, not only those after the point.
 void append_scientific(String& text, double number, int precision) {
-    const FloatDigits decimal = kiv_float_digits(number, std::max(precision, 1), Counting::significant_digits);
+    const FloatDigits decimal =
+        kiv_float_digits(number, std::max(precision, 1), Counting::significant_digits);
     text += decimal.digits().front();
     if (precision > 0) text += '.';
     text += decimal.digits().substr(1);
@@ -80,7 +81,8 @@ public:
     }
 
 private:
-    // Returns what is wrong, or null. Even a conversion with a position needs a value that is not used up yet.
+    // Returns what is wrong, or null. Even a conversion with a position needs a value that is not used up
+    // yet.
     const char* convert(FormatReader& format) {
         if (!values_.has(next_value_)) return "too few arguments";
         const std::optional<size_t> position = format.take_position();
@@ -96,7 +98,9 @@ private:
 
     void write(char conversion, size_t value, const Layout& layout) {
         switch (conversion) {
-            case 's': return write_field(values_.string(value).view().substr(0, layout.precision.value_or(max_size)), layout);
+            case 's':
+                return write_field(
+                    values_.string(value).view().substr(0, layout.precision.value_or(max_size)), layout);
             case 'd': return write_decimal(values_.integer(value), layout);
             case 'u': return write_decimal(bits_of(value), layout);
             case 'b': return write_integer(bits_of(value), 2, layout);
@@ -120,7 +124,9 @@ private:
         }
         // How much of the text comes before the padding: a sign stands before zeros.
         const size_t before = layout.aligns_left ? text.size() : is_negative && layout.pad == '0' ? 1 : 0;
-        result_.append(text.substr(0, before)).append(layout.width - text.size(), layout.pad).append(text.substr(before));
+        result_.append(text.substr(0, before))
+            .append(layout.width - text.size(), layout.pad)
+            .append(text.substr(before));
     }
 
     void write_integer(std::int64_t number, int base, const Layout& layout, char (*recase)(char) = nullptr) {
@@ -141,7 +147,8 @@ private:
         constexpr size_t likely_size = 24;
         if (!std::isfinite(number)) return write_field(std::isnan(number) ? "NaN" : "INF", layout);
 
-        const size_t precision = std::min<size_t>(layout.precision.value_or(default_precision), most_float_precision);
+        const size_t precision =
+            std::min<size_t>(layout.precision.value_or(default_precision), most_float_precision);
         String text;
         text.reserve(likely_size);
         if (number < 0) text += '-';

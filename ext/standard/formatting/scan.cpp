@@ -18,7 +18,8 @@ ByteSet kiv_scan_char_set(std::string_view members) {
         const std::string_view rest = members.substr(position);
         const bool is_plain_first = position == 0 && (rest[0] == ']' || rest[0] == '-');
         if (rest.size() >= 3 && rest[1] == '-' && !is_plain_first) {
-            const auto [low, high] = std::minmax({static_cast<signed char>(rest[0]), static_cast<signed char>(rest[2])});
+            const auto [low, high] =
+                std::minmax({static_cast<signed char>(rest[0]), static_cast<signed char>(rest[2])});
             set.add_range(low, high);
             position += 2;
         } else {
@@ -60,7 +61,8 @@ public:
         if (!has_more()) return std::nullopt;
 
         const size_t usual_width = letter == 'c' ? 1 : max_size;
-        const std::string_view field = text_.substr(position_, conversion.width > 0 ? conversion.width : usual_width);
+        const std::string_view field =
+            text_.substr(position_, conversion.width > 0 ? conversion.width : usual_width);
         switch (letter) {
             case 'c':
             case 's': return read_word(field);
@@ -137,7 +139,8 @@ std::optional<size_t> scan(Scanner text, FormatReader format, Store store) {
             const ScanConversion conversion = take_scan_conversion(format);
             std::optional<Value> value = text.read(conversion);
             if (!value) break;
-            if (!conversion.is_suppressed) store(conversion.position ? *conversion.position - 1 : in_order++, std::move(*value));
+            if (!conversion.is_suppressed)
+                store(conversion.position ? *conversion.position - 1 : in_order++, std::move(*value));
             ++conversions;
         }
     }
@@ -155,10 +158,13 @@ Value scan_into_array(std::string_view text, std::string_view format, size_t slo
 std::optional<size_t> scan_into_variables(std::string_view text, std::string_view format, const Call& call) {
     for (size_t position = first_variable; position < call.count(); ++position) {
         if (call[position].is_ref()) continue;
-        vorn_report_error(Level::warning, "Parameter %zu to %s() must be passed by reference", position, call.name());
+        vorn_report_error(Level::warning, "Parameter %zu to %s() must be passed by reference", position,
+                          call.name());
         return std::nullopt;
     }
-    const auto store = [&](size_t slot, Value value) { call.writable(first_variable + slot) = std::move(value); };
+    const auto store = [&](size_t slot, Value value) {
+        call.writable(first_variable + slot) = std::move(value);
+    };
     return scan(Scanner(text), FormatReader(format), store);
 }
 

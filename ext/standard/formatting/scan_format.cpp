@@ -27,7 +27,8 @@ public:
         if (has_positions_ && (position == 0 || position > (variables_ > 0 ? variables_ : most_positions))) {
             return "\"%n$\" argument index out of range";
         }
-        if (variables_ > 0 && position > variables_) return "different numbers of variable names and field specifiers";
+        if (variables_ > 0 && position > variables_)
+            return "different numbers of variable names and field specifiers";
         counts_.resize(std::max(slots(), position));
         ++counts_[position - 1];
         return nullptr;
@@ -83,7 +84,8 @@ ScanConversion take_scan_conversion(FormatReader& format) {
     return conversion;
 }
 
-std::optional<size_t> kiv_scan_validate(std::string_view format, size_t variables, const char* function_name) {
+std::optional<size_t> kiv_scan_validate(std::string_view format, size_t variables,
+                                        const char* function_name) {
     Assignments assignments(variables);
     const std::optional<String> fault = first_fault(FormatReader(format), assignments, function_name);
     if (!fault) return assignments.slots();

@@ -23,8 +23,8 @@ ByteSet kiv_char_mask(const String& list) {
             mask.add_range(code_of(rest[0]), code_of(rest[3]));
             position += 3;
         } else if (rest.starts_with("..")) {
-            vorn_report_error(Level::warning, "Invalid '..'-range passed to %s()%s", vorn_active_function_name(),
-                              fault_of_range(list, position));
+            vorn_report_error(Level::warning, "Invalid '..'-range passed to %s()%s",
+                              vorn_active_function_name(), fault_of_range(list, position));
         } else {
             mask.add(rest[0]);
         }
@@ -33,7 +33,8 @@ ByteSet kiv_char_mask(const String& list) {
 }
 
 String kiv_translate_bytes(String text, const ByteMap& map) {
-    const auto unchanged = std::ranges::find_if(text, [&](char byte) { return map(byte) != byte; }) - text.begin();
+    const auto unchanged =
+        std::ranges::find_if(text, [&](char byte) { return map(byte) != byte; }) - text.begin();
     if (std::cmp_equal(unchanged, text.size())) return text;
     for (char& byte : text.writable().subspan(unchanged)) byte = map(byte);
     return text;

@@ -8,10 +8,10 @@ namespace kiv {
 namespace {
 
 constexpr std::pair<std::string_view, Charset> charset_names[] = {
-    {"ISO-8859-1", Charset::latin1}, {"ISO-8859-15", Charset::latin9}, {"utf-8", Charset::utf8},
-    {"cp1252", Charset::windows_1252}, {"BIG5", Charset::big5}, {"GB2312", Charset::big5},
-    {"BIG5-HKSCS", Charset::big5}, {"Shift_JIS", Charset::shift_jis}, {"SJIS", Charset::shift_jis},
-    {"EUCJP", Charset::euc_jp}, {"EUC-JP", Charset::euc_jp},
+    {"ISO-8859-1", Charset::latin1},   {"ISO-8859-15", Charset::latin9},  {"utf-8", Charset::utf8},
+    {"cp1252", Charset::windows_1252}, {"BIG5", Charset::big5},           {"GB2312", Charset::big5},
+    {"BIG5-HKSCS", Charset::big5},     {"Shift_JIS", Charset::shift_jis}, {"SJIS", Charset::shift_jis},
+    {"EUCJP", Charset::euc_jp},        {"EUC-JP", Charset::euc_jp},
 };
 
 // Names the codes from `code` on. An empty name leaves its code without an entity.
@@ -27,7 +27,18 @@ constexpr EscapeTable with_names(EscapeTable table, int code, std::initializer_l
     return table;
 }
 
-constexpr EscapeTable latin1_entities = with_names({}, 0xA0, {"nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute", "micro", "para", "middot", "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc", "Atilde", "Auml", "Aring", "AElig", "Ccedil", "Egrave", "Eacute", "Ecirc", "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH", "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml", "times", "Oslash", "Ugrave", "Uacute", "Ucirc", "Uuml", "Yacute", "THORN", "szlig", "agrave", "aacute", "acirc", "atilde", "auml", "aring", "aelig", "ccedil", "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc", "iuml", "eth", "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml", "divide", "oslash", "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml"});
+constexpr EscapeTable latin1_entities = with_names(
+    {}, 0xA0,
+    {"nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+     "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+     "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+     "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+     "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+     "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+     "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+     "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+     "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"});
 
 constexpr EscapeTable latin9_entities = [] {
     EscapeTable table = with_names(latin1_entities, 0xA4, {"euro", "yen", "Scaron", "sect", "scaron"});
@@ -36,7 +47,11 @@ constexpr EscapeTable latin9_entities = [] {
     return with_names(table, 0xBC, {"OElig", "oelig", "Yuml"});
 }();
 
-constexpr EscapeTable windows_1252_entities = with_names(latin1_entities, 0x80, {"", "", "sbquo", "fnof", "bdquo", "hellip", "dagger", "Dagger", "circ", "permil", "Scaron", "lsaquo", "OElig", "", "", "", "", "lsquo", "rsquo", "ldquo", "rdquo", "bull", "ndash", "mdash", "tilde", "trade", "scaron", "rsaquo", "oelig", "", "", "Yuml"});
+constexpr EscapeTable windows_1252_entities = with_names(
+    latin1_entities, 0x80,
+    {"",       "",      "sbquo", "fnof",  "bdquo",  "hellip", "dagger", "Dagger", "circ",  "permil", "Scaron",
+     "lsaquo", "OElig", "",      "",      "",       "",       "lsquo",  "rsquo",  "ldquo", "rdquo",  "bull",
+     "ndash",  "mdash", "tilde", "trade", "scaron", "rsaquo", "oelig",  "",       "",      "Yuml"});
 
 // Sequences have up to six bytes, and need not be the shortest for their code.
 Character first_utf8_character(std::string_view text) {
@@ -81,7 +96,8 @@ Charset kiv_html_charset(std::string_view name) {
 Character first_character(std::string_view text, Charset charset) {
     if (charset == Charset::utf8) return first_utf8_character(text);
     Character character{0, is_multibyte(charset) ? east_asian_length(text, charset) : 1};
-    for (const char byte : text.substr(0, character.length)) character.code = character.code << 8 | code_of(byte);
+    for (const char byte : text.substr(0, character.length))
+        character.code = character.code << 8 | code_of(byte);
     return character;
 }
 

@@ -23,7 +23,8 @@ struct Character {
     bool is_dropped = false;  // the start of a UTF-8 sequence that an ASCII byte cut short
 };
 
-// The first character of a text that is not empty. A byte that starts no valid sequence is a character by itself.
+// The first character of a text that is not empty. A byte that starts no valid sequence is a character by
+// itself.
 Character first_character(std::string_view text, Charset charset);
 
 // The entities of the codes from 128 to 255.

@@ -44,7 +44,8 @@ char take_c_escape(std::string_view& text) {
     const char first = text.front();
     if (ascii::digit_value(first) < 8) return take_byte_code(text, 8, 3);
     text.remove_prefix(1);
-    if (first == 'x' && !text.empty() && ascii::is_hex_digit(text.front())) return take_byte_code(text, 16, 2);
+    if (first == 'x' && !text.empty() && ascii::is_hex_digit(text.front()))
+        return take_byte_code(text, 16, 2);
     const size_t control = control_letters.find(first);
     return control == std::string_view::npos ? first : static_cast<char>('\a' + control);
 }
@@ -64,7 +65,8 @@ String decode_after_marks(std::string_view text, char mark, Decode decode) {
 }
 
 String kiv_strip_c_slashes(std::string_view text) {
-    return decode_after_marks(text, '\\', [](String& result, std::string_view& rest) { result += take_c_escape(rest); });
+    return decode_after_marks(text, '\\',
+                              [](String& result, std::string_view& rest) { result += take_c_escape(rest); });
 }
 
 int kiv_hex_digit_value(char byte) {
@@ -133,7 +135,8 @@ void fn_quotemeta(Call& call) {
 }
 
 void fn_quoted_printable_decode(Call& call) {
-    if (call.expect_args(1)) call.returns(decode_after_marks(call.string(0).up_to_nul(), '=', decode_quoted_byte));
+    if (call.expect_args(1))
+        call.returns(decode_after_marks(call.string(0).up_to_nul(), '=', decode_quoted_byte));
 }
 
 }  // namespace kiv

@@ -35,7 +35,8 @@ size_t end_of_hebrew_block(std::string_view text, size_t end) {
 // Blanks and most punctuation at the end are left to the Hebrew block that follows.
 size_t end_of_english_block(std::string_view text, size_t start, size_t end) {
     while (end < text.size() && !is_hebrew(text[end]) && text[end] != '\n') ++end;
-    while (end > start + 1 && is_neutral(text[end - 1]) && text[end - 1] != '/' && text[end - 1] != '-') --end;
+    while (end > start + 1 && is_neutral(text[end - 1]) && text[end - 1] != '/' && text[end - 1] != '-')
+        --end;
     return end;
 }
 

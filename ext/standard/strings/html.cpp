@@ -35,8 +35,9 @@ String escape_characters(const String& text, const EscapeTable& table, Charset c
     String result;
     size_t copied = 0;
     for (size_t position = 0; position < text.size();) {
-        const Character character = is_ascii(text[position]) ? Character{code_of(text[position]), 1}
-                                                             : first_character(text.view().substr(position), charset);
+        const Character character = is_ascii(text[position])
+                                        ? Character{code_of(text[position]), 1}
+                                        : first_character(text.view().substr(position), charset);
         const auto byte = static_cast<char>(character.code);
         if (character.is_dropped || (character.code < byte_values && table.escapes(byte))) {
             if (copied == 0) result.reserve(text.size() + text.size() / 4);
@@ -100,7 +101,8 @@ void fn_get_html_translation_table(Call& call) {
         }
     }
     if (table == html_entities || table == html_special_chars) {
-        for (const char byte : std::string_view("&'\"<>")) list_escape(list, markup_escapes(quote_style), byte);
+        for (const char byte : std::string_view("&'\"<>"))
+            list_escape(list, markup_escapes(quote_style), byte);
     }
     call.returns(std::move(list));
 }

@@ -49,7 +49,8 @@ String wrap_in_place(String text, std::int64_t width, char line_break) {
 String wrap(std::string_view text, Long width, std::string_view line_break, bool cuts_words) {
     // A break at the very end of the text is not recognised.
     const auto find_break = [&](size_t start) {
-        return line_break.empty() ? not_found : kiv_memnstr(text.substr(0, text.size() - 1), line_break, start);
+        return line_break.empty() ? not_found
+                                  : kiv_memnstr(text.substr(0, text.size() - 1), line_break, start);
     };
     String result;
     result.reserve(text.size());

@@ -32,16 +32,18 @@ std::optional<int> category_argument(Call& call) {
         const Category* found = std::ranges::find(categories, call[0].as_long(), &Category::script_number);
         return found != std::end(categories) ? std::optional(found->library_number) : std::nullopt;
     }
-    vorn_report_error(Level::notice,
-                      "Passing locale category name as string is deprecated. Use the LC_* -constants instead.");
+    vorn_report_error(
+        Level::notice,
+        "Passing locale category name as string is deprecated. Use the LC_* -constants instead.");
     const String name = call.string(0);
     for (const Category& category : categories) {
         if (ascii::equal_nocase(name, category.name)) return category.library_number;
     }
-    vorn_report_error(Level::warning,
-                      "Invalid locale category name %s, must be one of LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, "
-                      "LC_NUMERIC or LC_TIME",
-                      name.c_str());
+    vorn_report_error(
+        Level::warning,
+        "Invalid locale category name %s, must be one of LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, "
+        "LC_NUMERIC or LC_TIME",
+        name.c_str());
     return std::nullopt;
 }
 

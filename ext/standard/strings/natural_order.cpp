@@ -45,14 +45,17 @@ Long kiv_natural_compare(std::string_view first, std::string_view second, bool f
     if (first.empty() || second.empty()) return static_cast<Long>(std::ssize(first) - std::ssize(second));
 
     // Bytes compare as signed, so those above 127 come before all others.
-    const auto rank = [&](char byte) { return static_cast<signed char>(fold_case ? localized::to_upper(byte) : byte); };
+    const auto rank = [&](char byte) {
+        return static_cast<signed char>(fold_case ? localized::to_upper(byte) : byte);
+    };
     Cursor a{first};
     Cursor b{second};
     for (; !a.at_end() && !b.at_end(); ++a.position, ++b.position) {
         a.take_while(localized::is_space);
         b.take_while(localized::is_space);
         if (ascii::is_digit(a.peek()) && ascii::is_digit(b.peek())) {
-            const Long order = compare_digit_runs(a.take_while(ascii::is_digit), b.take_while(ascii::is_digit));
+            const Long order =
+                compare_digit_runs(a.take_while(ascii::is_digit), b.take_while(ascii::is_digit));
             if (order != 0) return order;
         }
         if (const Long order = three_way(rank(a.peek()), rank(b.peek())); order != 0) return order;

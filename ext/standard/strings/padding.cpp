@@ -65,9 +65,9 @@ void fn_str_pad(Call& call) {
     }
     const Long type = call.integer_or(3, pad_right);
     if (type < pad_left || type > pad_both) {
-        return vorn_report_error(Level::warning,
-                                 "Padding type has to be STR_PAD_LEFT, STR_PAD_RIGHT, or STR_PAD_BOTH in %s()",
-                                 call.name());
+        return vorn_report_error(
+            Level::warning, "Padding type has to be STR_PAD_LEFT, STR_PAD_RIGHT, or STR_PAD_BOTH in %s()",
+            call.name());
     }
     call.returns(padded(text, length, pattern, static_cast<PadType>(type)));
 }

@@ -76,7 +76,8 @@ Sound sound_of_c(Place at) {
 
 Sound sound_of_g(Place at) {
     if (at[1] == 'H') return at.has(-3, "BDH") || at[-4] == 'H' ? silence : Sound{"F", 2};
-    if (at[1] == 'N') return !localized::is_alpha(at[2]) || (at[2] == 'E' && at[3] == 'D') ? silence : Sound{"K"};
+    if (at[1] == 'N')
+        return !localized::is_alpha(at[2]) || (at[2] == 'E' && at[3] == 'D') ? silence : Sound{"K"};
     return {at.has(1, softeners) && at[-1] != 'G' ? "J" : "K"};
 }
 
@@ -113,7 +114,8 @@ String kiv_metaphone(std::string_view word, size_t most_phonemes) {
     const size_t first = std::ranges::find_if(word, localized::is_alpha) - word.begin();
     String key;
     for (Place at{word, first}; at.position < word.size() && key.size() < most_phonemes;) {
-        const Sound sound = at.position == first ? initial_sound(at).value_or(later_sound(at)) : later_sound(at);
+        const Sound sound =
+            at.position == first ? initial_sound(at).value_or(later_sound(at)) : later_sound(at);
         key += sound.phonemes;
         at.position += sound.letters;
     }

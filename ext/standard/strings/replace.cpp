@@ -36,7 +36,8 @@ String kiv_replace_in_subject(const Texts& searches, const Texts& replacements, 
         vorn_poll_interrupt();
         const String search = element_string(entry.value);
         if (search.empty()) continue;
-        const String replacement = next_replacement ? element_string(next_replacement->value) : replacements.single;
+        const String replacement =
+            next_replacement ? element_string(next_replacement->value) : replacements.single;
         if (next_replacement) ++next_replacement;
         subject = kiv_replace_text(subject, search, replacement);
     }
@@ -123,7 +124,8 @@ void fn_str_replace(Call& call) {
 
     const Texts searches(call[0], true);
     const Texts replacements(call[1], static_cast<bool>(searches.list));
-    if (!call[2].is_array()) return call.returns(kiv_replace_in_subject(searches, replacements, call[2].to_string()));
+    if (!call[2].is_array())
+        return call.returns(kiv_replace_in_subject(searches, replacements, call[2].to_string()));
 
     const ArrayRef subjects = table_to_convert(call[2]);
     Array results;

@@ -42,10 +42,11 @@ size_t find_long_needle(std::string_view text, std::string_view needle, size_t s
     for (int attempt = 0; attempt < most_false_starts; ++attempt, ++start) {
         start = text.find(needle.front(), start);
         if (start == not_found || text.size() - start < needle.size()) return not_found;
-        if (text[start + needle.size() - 1] == needle.back() && text.substr(start).starts_with(needle)) return start;
+        if (text[start + needle.size() - 1] == needle.back() && text.substr(start).starts_with(needle))
+            return start;
     }
-    const auto* found =
-        static_cast<const char*>(memmem(text.data() + start, text.size() - start, needle.data(), needle.size()));
+    const auto* found = static_cast<const char*>(
+        memmem(text.data() + start, text.size() - start, needle.data(), needle.size()));
     return found == nullptr ? not_found : found - text.data();
 }
 
@@ -53,7 +54,8 @@ void fn_strpos(Call& call) {
     if (!call.expect_args(2, 3)) return;
     const String text = call.string(0);
     const Long offset = call.integer_or(2, 0);
-    if (offset < 0 || std::cmp_greater(offset, text.size())) return call.fail("Offset not contained in string");
+    if (offset < 0 || std::cmp_greater(offset, text.size()))
+        return call.fail("Offset not contained in string");
     const String needle = converted_needle(call);
     if (needle.empty()) return call.fail("Empty Delimiter");
     return_position(call, kiv_memnstr(text, needle, offset));

@@ -85,7 +85,8 @@ void fn_levenshtein(Call& call) {
         call.string(2);
         vorn_report_error(Level::warning, "the general Levenshtein support is not there yet");
     } else {
-        distance = kiv_levenshtein(from, to, {call.integer_or(2, 1), call.integer_or(3, 1), call.integer_or(4, 1)});
+        distance =
+            kiv_levenshtein(from, to, {call.integer_or(2, 1), call.integer_or(3, 1), call.integer_or(4, 1)});
     }
     if (distance < 0) vorn_report_error(Level::warning, "levenshtein(): argument string(s) too long");
     call.returns(clamp_to_long(distance));

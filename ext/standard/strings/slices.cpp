@@ -47,7 +47,8 @@ void fn_substr_replace(Call& call) {
     const Long start = call.integer(2);
     const Range range = range_within(text, start, call.integer_or(3, long_max));
     const std::string_view bytes = text;
-    call.returns(String::concat({bytes.substr(0, range.start), replacement, bytes.substr(range.start + range.length)}));
+    call.returns(String::concat(
+        {bytes.substr(0, range.start), replacement, bytes.substr(range.start + range.length)}));
 }
 
 void fn_str_repeat(Call& call) {

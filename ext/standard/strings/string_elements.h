@@ -1,8 +1,8 @@
 // Reading the elements of an array argument as strings.
 //
-// To a script it is as if each element were converted in place in a copy of the array: one that is a reference
-// changes for all its holders, and a nested array gives its notice only the first time. For most arrays neither
-// can happen, and these are not copied.
+// To a script it is as if each element were converted in place in a copy of the array: one that is a
+// reference changes for all its holders, and a nested array gives its notice only the first time. For most
+// arrays neither can happen, and these are not copied.
 #pragma once
 
 #include "engine/value/conversions.h"
@@ -16,7 +16,8 @@ inline bool conversion_shows(const Value& element) {
 // The table whose slots element_string may be given.
 inline ArrayRef table_to_convert(const Value& array) {
     bool needs_copy = array.is_ref();
-    for (const auto* entry = array.table().first(); entry != nullptr && !needs_copy; entry = Array::after(*entry)) {
+    for (const auto* entry = array.table().first(); entry != nullptr && !needs_copy;
+         entry = Array::after(*entry)) {
         needs_copy = conversion_shows(*entry->value);
     }
     return needs_copy ? ArrayRef(array.table().copy()) : array.hold_table();

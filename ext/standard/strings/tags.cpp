@@ -24,7 +24,8 @@ size_t end_of_code(std::string_view text, size_t start) {
     return text.size();
 }
 
-// `inside` is what stands between the angle brackets. "</B class=x>" is looked for as "<b>", but "<br/>" as it is.
+// `inside` is what stands between the angle brackets. "</B class=x>" is looked for as "<b>", but "<br/>" as
+// it is.
 bool kiv_tag_allowed(std::string_view inside, std::string_view allowed) {
     const auto* start = std::ranges::find_if_not(inside, localized::is_space);
     std::string_view name(start, std::find_if(start, inside.end(), localized::is_space));
@@ -40,7 +41,8 @@ public:
     String strip() && {
         result_.reserve(text_.size());
         size_t position = 0;
-        for (size_t open = 0; (open = text_.find('<', position)) != not_found; position = pass_tag(open + 1)) {
+        for (size_t open = 0; (open = text_.find('<', position)) != not_found;
+             position = pass_tag(open + 1)) {
             result_ += text_.substr(position, open - position);
         }
         result_ += text_.substr(position);
@@ -49,20 +51,23 @@ public:
     }
 
 private:
-    // Returns the position after the tag. Quotes hide no ">", and a "<?" anywhere makes the tag embedded code.
+    // Returns the position after the tag. Quotes hide no ">", and a "<?" anywhere makes the tag embedded
+    // code.
     size_t pass_tag(size_t position) {
         constexpr std::string_view declaration = "xml";
         inside_.clear();
         for (; position < text_.size() && text_[position] != '>'; ++position) {
             if (text_[position] == '?' && text_[position - 1] == '<') {
-                if (!text_.substr(position + 1).starts_with(declaration)) return end_of_code(text_, position + 1);
+                if (!text_.substr(position + 1).starts_with(declaration))
+                    return end_of_code(text_, position + 1);
                 position += declaration.size();
             } else if (!allowed_.empty() && text_[position] != '<') {
                 inside_ += text_[position];
             }
         }
         if (position == text_.size()) return position;
-        if (!allowed_.empty() && kiv_tag_allowed(inside_, allowed_)) result_.append("<").append(inside_).append(">");
+        if (!allowed_.empty() && kiv_tag_allowed(inside_, allowed_))
+            result_.append("<").append(inside_).append(">");
         return position + 1;
     }
 

@@ -25,9 +25,19 @@ struct Operator {
 
 // The first of which the given name is a prefix is taken.
 constexpr Operator operators[] = {
-    {"<", less}, {"lt", less}, {"<=", less | equal}, {"le", less | equal}, {">", greater}, {"gt", greater},
-    {">=", greater | equal}, {"ge", greater | equal}, {"==", equal}, {"eq", equal},
-    {"!=", less | greater}, {"<>", less | greater}, {"ne", less | greater},
+    {"<", less},
+    {"lt", less},
+    {"<=", less | equal},
+    {"le", less | equal},
+    {">", greater},
+    {"gt", greater},
+    {">=", greater | equal},
+    {"ge", greater | equal},
+    {"==", equal},
+    {"eq", equal},
+    {"!=", less | greater},
+    {"<>", less | greater},
+    {"ne", less | greater},
 };
 
 // Puts dots between the components: "1.0rc1" becomes "1.0.rc.1", and "1.0-dev" becomes "1.0.-dev".
@@ -97,7 +107,8 @@ void fn_version_compare(Call& call) {
     const Outcome order = kiv_version_compare(first.up_to_nul(), second.up_to_nul());
     if (!operator_name) return call.returns(order == less ? -1 : order == greater ? 1 : 0);
     for (const Operator& candidate : operators) {
-        if (candidate.name.starts_with(*operator_name)) return call.returns((candidate.true_for & order) != 0);
+        if (candidate.name.starts_with(*operator_name))
+            return call.returns((candidate.true_for & order) != 0);
     }
 }
 
