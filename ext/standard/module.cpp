@@ -2,13 +2,16 @@
 #include "ext/standard/module.h"
 
 #include "ext/standard/arrays/constants.h"
+#include "ext/standard/calls/registered_calls.h"
 #include "ext/standard/encodings/crypt.h"
 #include "ext/standard/files/startup.h"
 #include "ext/standard/function_table.h"
 #include "ext/standard/math/elementary.h"
+#include "ext/standard/settings/settings.h"
 #include "ext/standard/strings/html.h"
 #include "ext/standard/strings/locales.h"
 #include "ext/standard/strings/startup.h"
+#include "ext/standard/system/environment.h"
 #include "ext/standard/values/assertions.h"
 #include "ext/standard/values/incomplete_class.h"
 #include "main/version.h"
@@ -16,14 +19,14 @@
 namespace kiv {
 namespace {
 
-Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
+Status kiv_standard_startup(const ModuleEntry& module) {
     kiv_incomplete_class_register();
 
-    // @ CONNECTION_ and INI_ constants
+    kiv_register_settings_constants();
 
     kiv_register_math_constants();
 
-    // @ the two safe_mode_*_env_vars directives
+    kiv_environment_startup(module);
 
     // @ information page
 
@@ -46,23 +49,17 @@ Status kiv_standard_startup([[maybe_unused]] const ModuleEntry& module) {
 
     // @ URL openers
 
-    // @ other hooks for the runtime
+    kiv_registered_calls_startup();
     return Status::ok;
 }
 
 Status kiv_standard_request_startup() {
-    // @ magic_quotes_runtime
-
-    // @ others
+    kiv_settings_request_startup();
     return Status::ok;
 }
 
 void kiv_standard_request_shutdown() {
-    // @ putenv
-
     reset_script_locale();
-
-    // @ ticks
 }
 
 }  // namespace

@@ -162,8 +162,10 @@ private:
 
 void kiv_multipart_body_handler(std::string_view content_type, Array& post) {
     if (!kiv_post_check_content_length()) return;
-    if (const std::optional<std::string_view> boundary = boundary_of(content_type))
-        MultipartForm(*boundary, post).read();
+    const std::optional<std::string_view> boundary = boundary_of(content_type);
+    if (!boundary) return;
+    kiv_upload_files_begin();
+    MultipartForm(*boundary, post).read();
 }
 
 }  // namespace kiv

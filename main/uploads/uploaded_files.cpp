@@ -15,6 +15,14 @@ RequestLocal<std::set<std::string, std::less<>>> uploaded_files;
 
 }  // namespace
 
+void kiv_upload_files_begin() {
+    uploaded_files->clear();
+}
+
+bool kiv_request_has_uploads() {
+    return uploaded_files.if_used() != nullptr;
+}
+
 void kiv_upload_file_remember(std::string_view path) {
     uploaded_files->emplace(path);
 }
@@ -28,7 +36,7 @@ void kiv_upload_file_forget(std::string_view path) {
 }
 
 void kiv_upload_files_delete() {
-    if (uploaded_files.if_used() == nullptr) return;
+    if (!kiv_request_has_uploads()) return;
     for (const std::string& path : *uploaded_files) unlink(path.c_str());
     uploaded_files->clear();
 }

@@ -5,6 +5,10 @@
 
 namespace kiv {
 
+// A request has uploads, if perhaps no file, from the moment that a multipart body is read.
+void kiv_upload_files_begin();
+bool kiv_request_has_uploads();
+
 void kiv_upload_file_remember(std::string_view path);
 bool kiv_is_uploaded_file(std::string_view path);
 

@@ -5,6 +5,14 @@ namespace kiv {
 
 class Call;
 
+// addresses.cpp
+void fn_ip2long(Call& call);
+void fn_long2ip(Call& call);
+void fn_getservbyname(Call& call);
+void fn_getservbyport(Call& call);
+void fn_getprotobyname(Call& call);
+void fn_getprotobynumber(Call& call);
+
 // sockets.cpp
 void fn_fsockopen(Call& call);
 void fn_pfsockopen(Call& call);

@@ -1,0 +1,93 @@
+#include "ext/standard/calls/registered_calls.h"
+
+#include <vector>
+
+#include "engine/core/unit_state.h"
+#include "engine/executor/callback.h"
+#include "engine/module/callable.h"
+#include "engine/value/comparisons.h"
+#include "ext/standard/calls/functions.h"
+#include "main/runtime.h"
+#include "main/ticks.h"
+
+namespace kiv {
+namespace {
+
+struct UserCallbackEntry {
+    ValueRef callable;
+    std::vector<ValueRef> arguments;
+
+    static UserCallbackEntry of(Call& call) {
+        for (ValueRef& argument : call.arguments()) vorn_separate_value(argument);
+        return {call.slot(0), {call.arguments(1).begin(), call.arguments(1).end()}};
+    }
+
+    bool run() { return static_cast<bool>(vorn_call_function(*callable, arguments)); }
+};
+
+// Tables, because a function may add or remove entries while they are being walked.
+RequestLocal<HashTable<UserCallbackEntry>> shutdown_functions;
+RequestLocal<HashTable<UserCallbackEntry>> tick_functions;
+
+void report_missing(const Value& callable) {
+    vorn_report_error(Level::warning, "Unable to call %s() - function does not exist",
+                      vorn_callable_name(callable).c_str());
+}
+
+bool names_function_or_method_of_object(const Value& callable) {
+    if (!vorn_is_callable(callable, CallableTest::syntax_only)) return false;
+    return callable.is_string() || (*callable.table().find(0))->is_object();
+}
+
+// A function that ends the script skips the rest.
+void kiv_run_shutdown_functions() {
+    for (auto& entry : *shutdown_functions) {
+        if (!entry.value.run()) report_missing(*entry.value.callable);
+    }
+    shutdown_functions->clear();
+}
+
+void kiv_run_tick_functions(Long /*interval*/) {
+    for (auto& entry : *tick_functions) {
+        if (entry.value.run()) continue;
+        if (names_function_or_method_of_object(*entry.value.callable)) {
+            report_missing(*entry.value.callable);
+        } else {
+            vorn_report_error(Level::warning, "Unable to call tick function");
+        }
+    }
+}
+
+bool kiv_tick_function_equal(const Value& a, const Value& b) {
+    if (a.is_string() && b.is_string()) return a.as_view() == b.as_view();
+    return a.is_array() && b.is_array() && vorn_op_equal(a, b);
+}
+
+}  // namespace
+
+void kiv_registered_calls_startup() {
+    runtime_hooks->run_shutdown_functions = kiv_run_shutdown_functions;
+    kiv_tick_callback_add(kiv_run_tick_functions);
+}
+
+void fn_register_shutdown_function(Call& call) {
+    if (call.expect_at_least(1)) shutdown_functions->append(UserCallbackEntry::of(call));
+}
+
+void fn_register_tick_function(Call& call) {
+    if (!call.expect_at_least(1)) return;
+    callback_argument(call);
+    tick_functions->append(UserCallbackEntry::of(call));
+    call.returns(true);
+}
+
+void fn_unregister_tick_function(Call& call) {
+    if (!call.expect_args(1)) return;
+    const Value& callable = callback_argument(call);
+    for (auto& entry : *tick_functions) {
+        if (kiv_tick_function_equal(*entry.value.callable, callable))
+            return tick_functions->remove_entry(entry);
+    }
+}
+
+}  // namespace kiv
