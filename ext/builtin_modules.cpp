@@ -1,5 +1,6 @@
 #include "ext/builtin_modules.h"
 
+#include "ext/posix/module.h"
 #include "ext/standard/module.h"
 
 namespace kiv {
@@ -7,6 +8,7 @@ namespace kiv {
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
         &standard_module,
+        &posix_module,
     };
     return modules;
 }

@@ -1,15 +1,19 @@
 #include "ext/standard/function_table.h"
 
 #include "ext/standard/arrays/functions.h"
+#include "ext/standard/calls/functions.h"
 #include "ext/standard/encodings/functions.h"
 #include "ext/standard/files/functions.h"
 #include "ext/standard/formatting/functions.h"
+#include "ext/standard/http/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/net/functions.h"
 #include "ext/standard/output/functions.h"
 #include "ext/standard/programs/functions.h"
 #include "ext/standard/request/functions.h"
+#include "ext/standard/settings/functions.h"
 #include "ext/standard/strings/functions.h"
+#include "ext/standard/system/functions.h"
 #include "ext/standard/time/functions.h"
 #include "ext/standard/urls/functions.h"
 #include "ext/standard/values/functions.h"
@@ -19,7 +23,10 @@ namespace {
 
 // Scripts can see the order.
 constexpr FunctionEntry rows[] = {
+    {"constant", fn_constant},
     {"bin2hex", fn_bin2hex},
+    {"sleep", fn_sleep},
+    {"usleep", fn_usleep},
     {"time", fn_time},
     {"mktime", fn_mktime},
     {"gmmktime", fn_gmmktime},
@@ -31,6 +38,7 @@ constexpr FunctionEntry rows[] = {
     {"getdate", fn_getdate},
     {"localtime", fn_localtime},
     {"checkdate", fn_checkdate},
+    {"flush", fn_flush},
     {"wordwrap", fn_wordwrap},
     {"htmlspecialchars", fn_htmlspecialchars},
     {"htmlentities", fn_htmlentities},
@@ -82,6 +90,7 @@ constexpr FunctionEntry rows[] = {
     {"implode", fn_implode},
     {"setlocale", fn_setlocale},
     {"localeconv", fn_localeconv},
+    {"nl_langinfo", fn_not_supported},
     {"soundex", fn_soundex},
     {"levenshtein", fn_levenshtein},
     {"chr", fn_chr},
@@ -101,6 +110,10 @@ constexpr FunctionEntry rows[] = {
     {"urldecode", fn_urldecode},
     {"rawurlencode", fn_rawurlencode},
     {"rawurldecode", fn_rawurldecode},
+    {"readlink", fn_not_supported},
+    {"linkinfo", fn_not_supported},
+    {"symlink", fn_not_supported},
+    {"link", fn_not_supported},
     {"unlink", fn_unlink},
     {"exec", fn_exec, by_reference<2, 3>},
     {"system", fn_system, by_reference<2>},
@@ -114,6 +127,15 @@ constexpr FunctionEntry rows[] = {
     {"mt_rand", fn_mt_rand},
     {"mt_srand", fn_mt_srand},
     {"mt_getrandmax", fn_mt_getrandmax},
+    {"getservbyname", fn_getservbyname},
+    {"getservbyport", fn_getservbyport},
+    {"getprotobyname", fn_getprotobyname},
+    {"getprotobynumber", fn_getprotobynumber},
+    {"getmyuid", fn_getmyuid},
+    {"getmygid", fn_getmygid},
+    {"getmypid", fn_getmypid},
+    {"getmyinode", fn_getmyinode},
+    {"getlastmod", fn_getlastmod},
     {"base64_decode", fn_base64_decode},
     {"base64_encode", fn_base64_encode},
     {"abs", fn_abs},
@@ -151,18 +173,52 @@ constexpr FunctionEntry rows[] = {
     {"base_convert", fn_base_convert},
     {"number_format", fn_number_format},
     {"fmod", fn_fmod},
+    {"ip2long", fn_ip2long},
+    {"long2ip", fn_long2ip},
+    {"getenv", fn_getenv},
+    {"putenv", fn_putenv},
     {"microtime", fn_microtime},
     {"gettimeofday", fn_gettimeofday},
+    {"getrusage", fn_not_supported},
     {"uniqid", fn_uniqid},
     {"quoted_printable_decode", fn_quoted_printable_decode},
     {"convert_cyr_string", fn_convert_cyr_string},
+    {"get_current_user", fn_get_current_user},
     {"set_time_limit", fn_set_time_limit},
+    {"get_cfg_var", fn_get_cfg_var},
+    {"magic_quotes_runtime", fn_set_magic_quotes_runtime},
+    {"set_magic_quotes_runtime", fn_set_magic_quotes_runtime},
+    {"get_magic_quotes_gpc", fn_get_magic_quotes_gpc},
+    {"get_magic_quotes_runtime", fn_get_magic_quotes_runtime},
+    {"import_request_variables", fn_import_request_variables},
+    {"error_log", fn_error_log},
+    {"call_user_func", fn_call_user_func},
+    {"call_user_func_array", fn_call_user_func_array},
+    {"call_user_method", fn_call_user_method, by_reference<2>},
+    {"call_user_method_array", fn_call_user_method_array, by_reference<2>},
     {"serialize", fn_serialize},
     {"unserialize", fn_unserialize},
     {"var_dump", fn_var_dump},
     {"var_export", fn_var_export},
     {"debug_zval_dump", fn_debug_zval_dump},
     {"print_r", fn_print_r},
+    {"register_shutdown_function", fn_register_shutdown_function},
+    {"register_tick_function", fn_register_tick_function},
+    {"unregister_tick_function", fn_unregister_tick_function},
+    {"ini_get", fn_ini_get},
+    {"ini_get_all", fn_ini_get_all},
+    {"ini_set", fn_ini_set},
+    {"ini_alter", fn_ini_set},
+    {"ini_restore", fn_ini_restore},
+    {"setcookie", fn_setcookie},
+    {"header", fn_header},
+    {"headers_sent", fn_headers_sent},
+    {"connection_aborted", fn_connection_aborted},
+    {"connection_status", fn_connection_status},
+    {"ignore_user_abort", fn_ignore_user_abort},
+    {"parse_ini_file", fn_parse_ini_file},
+    {"is_uploaded_file", fn_is_uploaded_file},
+    {"move_uploaded_file", fn_move_uploaded_file},
     {"intval", fn_intval},
     {"floatval", fn_floatval},
     {"doubleval", fn_floatval},
@@ -219,6 +275,7 @@ constexpr FunctionEntry rows[] = {
     {"set_file_buffer", fn_set_file_buffer},
     {"set_socket_blocking", fn_set_socket_blocking},
     {"socket_set_blocking", fn_socket_set_blocking},
+    {"fopenstream", fn_not_supported},
     {"socket_set_timeout", fn_socket_set_timeout},
     {"socket_get_status", fn_socket_get_status},
     {"realpath", fn_realpath},
@@ -230,6 +287,7 @@ constexpr FunctionEntry rows[] = {
     {"opendir", fn_opendir},
     {"closedir", fn_closedir},
     {"chdir", fn_chdir},
+    {"chroot", fn_not_supported},
     {"getcwd", fn_getcwd},
     {"rewinddir", fn_rewinddir},
     {"readdir", fn_readdir},
@@ -261,6 +319,8 @@ constexpr FunctionEntry rows[] = {
     {"disk_total_space", fn_disk_total_space},
     {"disk_free_space", fn_disk_free_space},
     {"diskfreespace", fn_disk_free_space},
+    {"mail", fn_mail},
+    {"ezmlm_hash", fn_ezmlm_hash},
     {"lcg_value", fn_lcg_value},
     {"metaphone", fn_metaphone},
     {"ob_start", fn_ob_start},
@@ -333,6 +393,7 @@ constexpr FunctionEntry rows[] = {
     {"assert", fn_assert},
     {"assert_options", fn_assert_options},
     {"version_compare", fn_version_compare},
+    {"ftok", fn_not_supported},
     {"str_rot13", fn_str_rot13},
 };
 
