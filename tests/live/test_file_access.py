@@ -1,0 +1,106 @@
+"""Every function that takes a path, against every way around safe_mode and open_basedir."""
+
+import os
+import pathlib
+import unittest
+
+from script_host import ScriptTest
+
+# In each call $file is an existing file, $folder an existing folder, and $new a free name in that folder.
+FOLLOWING_LINKS = [
+    'fopen($file, "r")', 'fopen($file, "a")', 'fopen($new, "w")', 'fopen($file, "r", 1)', 'fopen("file:$file", "r")',
+    "file($file)", "readfile($file)", "get_meta_tags($file)", 'copy($file, "copy")', 'copy("own", $file)',
+    'copy("own", $new)', "chmod($file, 0600)", "touch($file, 1)", "touch($new)", 'tempnam($folder, "t")',
+    "opendir($folder)", "dir($folder)",
+    *(f"{name}($file)" for name in "fileperms fileinode filesize fileowner filegroup fileatime filemtime filectime "
+      "filetype is_writable is_writeable is_readable is_executable is_file is_dir file_exists stat".split()),
+]
+ON_THE_ENTRY = ["lstat($file)", "is_link($file)", "mkdir($new)", "rmdir($file)", "unlink($file)",
+                'rename($file, "moved")', 'rename("own", $new)']
+ONLY_OPEN_BASEDIR = ["disk_free_space($folder)", "disk_total_space($folder)"]
+ONLY_SAFE_MODE = ["chdir($folder)"]
+
+BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directory]"
+OWNER_REFUSAL = "[SAFE MODE Restriction in effect.  The script whose uid is "
+
+
+class FileAccessTest(ScriptTest):
+    def setUp(self):
+        super().setUp()
+        self.outside = self.root / "outside"
+        self.outside.mkdir()
+        (self.outside / "passwd").write_text("secret")
+        (self.site / "own").write_text("own")
+        (self.site / "sub").mkdir()
+
+    def snapshot(self):
+        entries = (path for path in self.root.rglob("*") if path.suffix not in (".kiv", ".ini"))
+        return {path: (status.st_mode, status.st_size, status.st_mtime_ns)
+                for path in entries if (status := path.lstat()) and path != self.site}
+
+    def outcomes(self, calls, names, settings):
+        """What each call prints, followed by its result, for each (file, folder, new)."""
+        trials = [(call, each) for each in names for call in calls]
+        script = "".join(f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
+                         for call, (file, folder, new) in trials)
+        lines = self.run_scripts(script, settings=settings).split("\n")
+        self.assertEqual(len(lines), len(trials))
+        return zip(trials, map(str.strip, lines))
+
+    def assert_all_refused(self, target, own_calls, settings, refusal):
+        for name, destination in [("door", target), ("alias", target / "passwd"), ("dangling", target / "fresh")]:
+            (self.site / name).symlink_to(destination)
+        upwards = os.path.relpath(target, self.site)
+        folders = [str(target), upwards, f"sub/../{upwards}", "door", "door/", f"door/../{target.name}",
+                   f"{self.site}/{upwards}"]
+        through_folders = [(f"{folder}/passwd", folder, f"{folder}/fresh") for folder in folders]
+        before = self.snapshot()
+        for calls, names in [(FOLLOWING_LINKS + ON_THE_ENTRY + own_calls, through_folders),
+                             (FOLLOWING_LINKS + own_calls, [("alias", "door", "dangling")])]:
+            for trial, outcome in self.outcomes(calls, names, settings):
+                with self.subTest(trial):
+                    self.assertTrue(outcome.startswith(refusal) and outcome.endswith("]false"), outcome)
+        self.assertEqual(self.snapshot(), before)
+
+    def give_site_to_the_script(self):
+        """Returns a folder of another owner. Only root can make one; nobody else can harm /etc."""
+        if os.geteuid() != 0:
+            return pathlib.Path("/etc")
+        for path in [self.site, *self.site.iterdir()]:
+            os.chown(path, 4321, -1)
+        return self.outside
+
+    def test_open_basedir_holds(self):
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR, [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
+
+    def test_safe_mode_holds(self):
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE, ["safe_mode=1"], OWNER_REFUSAL)
+
+    def test_a_nul_never_cuts_a_name_short(self):
+        self.give_site_to_the_script()
+        calls = FOLLOWING_LINKS + ON_THE_ENTRY + ONLY_OPEN_BASEDIR + ONLY_SAFE_MODE + ["realpath($file)"]
+        before = self.snapshot()
+        for settings in [[], ["safe_mode=1"], ["open_basedir=."]]:
+            for trial, outcome in self.outcomes(calls, [(r"own\0.jpg", r"sub\0.jpg", r"fresh\0.jpg")], settings):
+                with self.subTest(trial, settings=settings):
+                    self.assertRegex(outcome, r"^(\[[^]]*Invalid argument[^]]*\])?(false|0)$")
+        self.assertEqual(self.snapshot(), before)
+
+    def test_the_checks_leave_the_scripts_own_files_usable(self):
+        self.give_site_to_the_script()
+        (self.site / "alias").symlink_to(self.outside / "passwd")
+        output = self.run_scripts("""
+            show(copy("own", "sub/../copy"), rename("copy", "sub/moved"), filesize("sub/moved"), touch("sub/moved"));
+            show(mkdir("made/"), rmdir("made/"), unlink("sub/moved"), is_resource(opendir(".")), is_link("alias"));
+            show(unlink("alias"), strlen(tempnam("sub", "../../t")), chmod("own", 04755), decoct(fileperms("own")));
+            """, settings=["safe_mode=1", "open_basedir=."])
+        self.assertEqual(output, "true true 3 true true true true true true true 11 true '100755'")
+        self.assertTrue((self.outside / "passwd").exists())
+
+    def test_tempnam_does_not_fall_back_to_a_forbidden_folder(self):
+        output = self.run_scripts('show(tempnam("missing", "t"), tempnam("", "t"));', settings=["open_basedir=."])
+        self.assertEqual(output, BASEDIR_REFUSAL * 2 + "false false")
+
+
+if __name__ == "__main__":
+    unittest.main()
