@@ -43,7 +43,7 @@ std::optional<String> read_whole_body() {
                               limit);
             return std::nullopt;
         }
-        if (*count < block_size) return text;
+        if (*count == 0) return text;
     }
 }
 

@@ -34,7 +34,8 @@ public:
 
     virtual Status send_headers(const ResponseHeaders& response) = 0;
 
-    // Fills the buffer as far as the body goes, and answers the count. Nothing means that the body broke off.
+    // Fills the buffer as far as the body goes, and answers the count. Once all that arrived has been given,
+    // the answer is 0, or nothing if the body broke off.
     virtual std::optional<size_t> read_body(std::span<char> buffer) = 0;
 
     // A CGI variable of the request.

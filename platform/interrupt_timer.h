@@ -1,0 +1,27 @@
+// The timer that requests an interrupt when a script has run for too long.
+#pragma once
+
+#include <chrono>
+
+namespace kiv {
+
+// Takes over SIGALRM. The signal also ends whatever system call the script is waiting in.
+void install_interrupt_signal();
+
+// Runs from its construction. There is only one at a time.
+class InterruptTimer {
+public:
+    explicit InterruptTimer(std::chrono::microseconds limit) : limit_(limit) { restart(); }
+    InterruptTimer(const InterruptTimer&) = delete;
+    InterruptTimer& operator=(const InterruptTimer&) = delete;
+    ~InterruptTimer() { stop(); }
+
+    // Both withdraw an interrupt that was requested.
+    void restart();
+    void stop();
+
+private:
+    std::chrono::microseconds limit_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,149 @@
+// The content handlers: scripts, highlighted source, and executable HTML files.
+#include "server/handlers.h"
+
+#include <sys/stat.h>
+
+#include "engine/executor/run_scripts.h"
+#include "engine/module/directives.h"
+#include "main/highlight_colors.h"
+#include "main/request/request_cycle.h"
+#include "main/server_api/response_headers.h"
+#include "server/directory_settings.h"
+#include "server/script_module.h"
+#include "server/served_request.h"
+
+namespace kiv {
+namespace {
+
+enum class Content { script, source, html, other };
+
+mode_t process_umask = 0;
+
+// Under AddType, Apache names the handler after the content type.
+Content content_of(const request_rec& request) {
+    const std::string_view handler = text_or_empty(request.handler);
+    if (handler == "application/x-httpd-kiv") return Content::script;
+    if (handler == "application/x-httpd-kiv-source") return Content::source;
+    return handler == "text/html" ? Content::html : Content::other;
+}
+
+bool is_executable(const request_rec& request) {
+    return request.finfo.filetype != APR_NOFILE && (request.finfo.protection & APR_UEXECUTE) != 0;
+}
+
+int decline_allowing_all_methods(request_rec& request) {
+    request.allowed |= 0xffff;
+    return DECLINED;
+}
+
+void set_default_content_type(request_rec& request) {
+    ap_set_content_type(&request, pool_copy(request.pool, kiv_default_content_type_text()));
+}
+
+// The status is 404 while the file is being opened, because any message about a failure sends the headers.
+void show_source(const Path& name) {
+    request_state->during_request_startup = false;
+    const Long usual_code = std::exchange(kiv_response_headers().response_code, HTTP_NOT_FOUND);
+    const std::optional<FileHandle> file = host.open_file(name);
+    if (!file) return host.message(HostMessage::failed_highlight_open, name.shown());
+    kiv_response_headers().response_code = usual_code;
+    vorn_highlight_source_string(file->source, kiv_load_highlight_colors());
+}
+
+void kiv_apache_run_request(request_rec& request, Content content) {
+    if (kiv_request_begin(kiv_apache_fill_request_info(request)) == Status::ok) {
+        if (content == Content::source) {
+            vorn_guard([&] { show_source(Path(request.filename)); });
+        } else {
+            kiv_run_primary_script();
+        }
+    }
+    if (vorn_interrupt_requested != 0) {
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &request, "Kiv: %s ran longer than the server's Timeout",
+                      request.filename);
+        served_request->timer->restart();  // for the shutdown functions
+    }
+    kiv_request_end();
+}
+
+void prepare_response(request_rec& request) {
+    if (apache_settings->last_modified != 0) {
+        ap_update_mtime(&request, request.finfo.mtime);
+        ap_set_last_modified(&request);
+        ap_set_etag(&request);
+    }
+    set_default_content_type(request);
+    // A Range header must not cut what a script prints.
+    if (request.main == nullptr) ap_remove_output_filter_byhandle(request.output_filters, "BYTERANGE");
+}
+
+int kiv_apache_handle_request(request_rec& request, Content content) {
+    if (request.method_number == M_OPTIONS) return decline_allowing_all_methods(request);
+    if (request.finfo.filetype == APR_NOFILE) return DECLINED;
+
+    kiv_apache_apply_settings(request);
+    if (content == Content::html && apache_settings->xbithack == 0)
+        return decline_allowing_all_methods(request);
+    if (apache_settings->engine == 0) {
+        set_default_content_type(request);
+        return decline_allowing_all_methods(request);
+    }
+    if (const int refusal = ap_setup_client_block(&request, REQUEST_CHUNKED_ERROR); refusal != OK)
+        return refusal;
+
+    prepare_response(request);
+    ap_add_common_vars(&request);
+    ap_add_cgi_vars(&request);
+    served_request->timer.emplace(std::chrono::microseconds(request.server->timeout));
+    kiv_apache_run_request(request, content);
+    umask(process_umask);
+    return OK;
+}
+
+int handle_outermost(request_rec& request, Content content) {
+    ServedRequest served{request};
+    const ScopedChange serving(served_request, &served);
+    int answer = HTTP_INTERNAL_SERVER_ERROR;
+    vorn_guard([&] { answer = kiv_apache_handle_request(request, content); });
+    vorn_guard(vorn_ini_deactivate);
+    if (served.ends_process) {
+        request.connection->keepalive = AP_CONN_CLOSE;
+        raise(SIGUSR1);  // Apache's own signal to leave after the request
+    }
+    return answer;
+}
+
+// The file runs as an include of the running script, with that script's settings, even if it was meant to be
+// shown as source.
+int handle_nested(request_rec& request, Content content) {
+    if (content == Content::html && apache_settings->xbithack == 0)
+        return decline_allowing_all_methods(request);
+    BailoutRelay* const relay = served_request->sub_request_relay;
+    if (relay == nullptr) {
+        // An output filter has made this request in the middle of a write.
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &request,
+                      "Kiv: only virtual() can run %s within another script", request.filename);
+        return HTTP_INTERNAL_SERVER_ERROR;
+    }
+    const ScopedChange taken(served_request->sub_request_relay, nullptr);
+    const Path name(text_or_empty(request.filename));
+    relay->run([&] { vorn_run_scripts(ScriptKind::include, {&name, 1}); });
+    return OK;
+}
+
+}  // namespace
+
+void kiv_apache_handlers_init() {
+    process_umask = umask(077);
+    umask(process_umask);
+    install_interrupt_signal();
+}
+
+int kiv_apache_handler(request_rec* request) {
+    const Content content = content_of(*request);
+    if (content == Content::other) return DECLINED;
+    if (content == Content::html && !is_executable(*request)) return decline_allowing_all_methods(*request);
+    return served_request == nullptr ? handle_outermost(*request, content) : handle_nested(*request, content);
+}
+
+}  // namespace kiv

@@ -1,0 +1,128 @@
+// The request that this process is serving, and the ServerModule through which the runtime reaches it.
+#include "server/served_request.h"
+
+#include <cstdio>
+
+#include "engine/core/ascii.h"
+#include "main/request/variables.h"
+#include "main/server_api/response_headers.h"
+
+namespace kiv {
+namespace {
+
+request_rec& record() {
+    return served_request->record;
+}
+
+class ApacheServer final : public ServerModule {
+public:
+    const char* name() const override { return "apache"; }
+    const char* display_name() const override { return "Apache"; }
+
+    void log(std::string_view message) override {
+        const int length = static_cast<int>(message.size());
+        if (served_request == nullptr) {
+            std::fprintf(stderr, "%.*s\n", length, message.data());
+        } else {
+            ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%.*s", length, message.data());
+        }
+    }
+
+    bool write(std::string_view bytes) override {
+        return ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &record()) >= 0 && is_connected();
+    }
+
+    bool flush() override { return ap_rflush(&record()) == 0 && is_connected(); }
+
+    // Cookies accumulate and all else replaces, whatever the script asked for.
+    bool take_header(const ResponseHeader& header) override {
+        if (!header.has_colon()) return true;
+        const char* const header_name = pool_copy(record().pool, header.name());
+        const char* const value = pool_copy(record().pool, header.value());
+        if (ascii::equal_nocase(header_name, "Content-Type")) {
+            ap_set_content_type(&record(), value);
+        } else if (ascii::equal_nocase(header_name, "Set-Cookie")) {
+            apr_table_addn(record().headers_out, header_name, value);
+        } else {
+            apr_table_setn(record().headers_out, header_name, value);
+        }
+        return true;
+    }
+
+    // Apache sends the block with the first bytes that leave its buffers.
+    Status send_headers(const ResponseHeaders& response) override {
+        record().status = response.response_code;
+        return Status::ok;
+    }
+
+    // The time that the client takes is not the script's: Apache's own limit applies to each wait.
+    std::optional<size_t> read_body(std::span<char> buffer) override {
+        served_request->timer->stop();
+        size_t filled = 0;
+        while (filled < buffer.size() && !served_request->body_broke_off) {
+            const long count = ap_get_client_block(&record(), buffer.data() + filled, buffer.size() - filled);
+            served_request->body_broke_off = count < 0;
+            if (count <= 0) break;
+            filled += count;
+        }
+        served_request->timer->restart();
+        if (filled == 0 && served_request->body_broke_off) return std::nullopt;
+        return filled;
+    }
+
+    std::optional<std::string_view> environment_value(std::string_view variable) override {
+        return optional_text(apr_table_get(record().subprocess_env, std::string(variable).c_str()));
+    }
+
+    void fill_server_variables(Array& array) override {
+        const VariableTarget target = VariableTarget::of_request(&array);
+        for_each_entry(record().subprocess_env, [&](std::string_view variable, std::string_view value) {
+            kiv_variable_register_text(variable, value, target);
+        });
+        const std::optional<std::string_view> file_name = environment_value("SCRIPT_FILENAME");
+        if (file_name && !array.find("PATH_TRANSLATED"))
+            kiv_variable_register_text("PATH_TRANSLATED", *file_name, target);
+        kiv_variable_register_text("KIV_SELF", record().uri, target);
+    }
+
+private:
+    static bool is_connected() { return record().connection->aborted == 0; }
+};
+
+// The credentials are not verified: that is the script's job.
+void read_basic_credentials(request_rec& request, RequestInfo& info) {
+    const char* header = apr_table_get(request.headers_in, "Authorization");
+    if (header == nullptr || !ascii::equal_nocase(ap_getword(request.pool, &header, ' '), "Basic")) return;
+    const std::string_view credentials = ap_pbase64decode(request.pool, header);
+    const size_t colon = credentials.find(':');
+    info.auth_user = credentials.substr(0, colon);
+    if (colon != std::string_view::npos) info.auth_password = credentials.substr(colon + 1);
+    if (request.user == nullptr) {
+        request.user = apr_pstrmemdup(request.pool, credentials.data(), info.auth_user->size());
+        request.ap_auth_type = apr_pstrdup(request.pool, "Basic");
+    }
+}
+
+}  // namespace
+
+ServerModule& kiv_apache_server() {
+    static ApacheServer server;
+    return server;
+}
+
+RequestInfo kiv_apache_fill_request_info(request_rec& request) {
+    RequestInfo info{
+        .method = request.method,
+        .query_string = text_or_empty(request.args),
+        .request_uri = request.uri,
+        .translated_path = request.filename,
+        .cookie_header = text_or_empty(apr_table_get(request.subprocess_env, "HTTP_COOKIE")),
+        .content_type = optional_text(apr_table_get(request.subprocess_env, "CONTENT_TYPE")),
+        .content_length = clamp_to_long(request.remaining),
+        .response_code = request.status,
+    };
+    read_basic_credentials(request, info);
+    return info;
+}
+
+}  // namespace kiv

@@ -1,0 +1,34 @@
+// The request that this process is serving, and the ServerModule through which the runtime reaches it.
+#pragma once
+
+#include "engine/core/bailout.h"
+#include "main/server_api/request_state.h"
+#include "main/server_api/server_module.h"
+#include "platform/interrupt_timer.h"
+#include "server/apache.h"
+
+namespace kiv {
+
+// A sub-request made by `virtual` has none of its own: its script reads from and writes to this one.
+struct ServedRequest {
+    request_rec& record;
+    std::optional<InterruptTimer> timer;
+
+    // Set while `virtual` has Apache run a sub-request, to carry a bailout of its script past Apache's
+    // frames.
+    BailoutRelay* sub_request_relay = nullptr;
+
+    bool body_broke_off = false;
+    bool ends_process = false;
+};
+
+// Null between requests.
+inline constinit ServedRequest* served_request = nullptr;
+
+ServerModule& kiv_apache_server();
+
+// Needs the CGI variables in place. Also notes a user of Basic authorisation in the record, for the access
+// log.
+RequestInfo kiv_apache_fill_request_info(request_rec& request);
+
+}  // namespace kiv
