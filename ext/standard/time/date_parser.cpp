@@ -209,6 +209,7 @@ std::optional<std::time_t> time_of(const ParsedDate& date, const std::tm& base) 
     if (time && date.days_seen != 0 && date.dates_seen == 0) {
         const Amount weeks = date.day_ordinal > 0 ? date.day_ordinal - 1 : date.day_ordinal;
         parts.tm_mday = clamp_to_long(parts.tm_mday + (date.day_number - parts.tm_wday + 7) % 7 + 7 * weeks);
+        parts.tm_isdst = -1;  // the step may cross a change of summer time
         time = time_of_local_parts(parts);
     }
     if (time && date.zones_seen != 0) *time += parts.tm_gmtoff + date.minutes_west * 60;
