@@ -1,14 +1,16 @@
 #include "ext/builtin_modules.h"
 
+#include "ext/ctype/module.h"
+#include "ext/pcre/module.h"
 #include "ext/posix/module.h"
 #include "ext/standard/module.h"
+#include "ext/xml/module.h"
 
 namespace kiv {
 
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
-        &standard_module,
-        &posix_module,
+        &xml_module, &standard_module, &posix_module, &pcre_module, &ctype_module,
     };
     return modules;
 }

@@ -3,6 +3,7 @@
 #include "ext/standard/arrays/functions.h"
 #include "ext/standard/calls/functions.h"
 #include "ext/standard/encodings/functions.h"
+#include "ext/standard/ereg/functions.h"
 #include "ext/standard/files/functions.h"
 #include "ext/standard/formatting/functions.h"
 #include "ext/standard/http/functions.h"
@@ -240,7 +241,14 @@ constexpr FunctionEntry rows[] = {
     {"is_object", fn_is_object},
     {"is_scalar", fn_is_scalar},
     {"is_callable", fn_is_callable, by_reference<3>},
+    {"ereg", fn_ereg, by_reference<3>},
+    {"ereg_replace", fn_ereg_replace},
+    {"eregi", fn_eregi, by_reference<3>},
+    {"eregi_replace", fn_eregi_replace},
+    {"split", fn_split},
+    {"spliti", fn_spliti},
     {"join", fn_implode},
+    {"sql_regcase", fn_sql_regcase},
     {"dl", fn_dl},
     {"pclose", fn_pclose},
     {"popen", fn_popen},

@@ -1,0 +1,10 @@
+// Perl-compatible regular expressions: the preg_ functions.
+#pragma once
+
+#include "engine/module/modules.h"
+
+namespace kiv {
+
+extern const ModuleEntry pcre_module;
+
+}  // namespace kiv

@@ -1,0 +1,179 @@
+// Expat's callbacks. One is registered only once the script asks for its event, because expat hands the text
+// of all other events to the default handler.
+#include "ext/xml/parser.h"
+
+#include "engine/core/errors.h"
+#include "engine/executor/callback.h"
+#include "engine/module/classes.h"
+#include "ext/standard/strings/letter_case.h"
+
+namespace kiv {
+namespace {
+
+void report_uncallable(const Value& handler) {
+    if (handler.is_string()) {
+        return vorn_report_error(Level::warning, "Unable to call handler %s()", handler.as_string().c_str());
+    }
+    const ValueRef* object = handler.table().find(0);
+    const ValueRef* method = handler.table().find(1);
+    if (object != nullptr && method != nullptr && (*object)->is_object() && (*method)->is_string()) {
+        return vorn_report_error(Level::warning, "Unable to call handler %s::%s()",
+                                 (*object)->object_class().name.c_str(), (*method)->as_string().c_str());
+    }
+    vorn_report_error(Level::warning, "Unable to call handler");
+}
+
+}  // namespace
+
+XmlParser::XmlParser(const XmlEncoding& source, std::optional<char> namespace_separator)
+    : target_encoding(&source),
+      expat_(namespace_separator ? XML_ParserCreateNS(source.name, *namespace_separator)
+                                 : XML_ParserCreate(source.name)) {
+    if (!expat_) throw std::bad_alloc();
+    XML_SetUserData(expat(), this);
+#ifdef KIV_EXPAT_DEFERS_REPARSING
+    // Deferral holds events back until more data comes, and many scripts never say that theirs has ended.
+    XML_SetReparseDeferralEnabled(expat(), XML_FALSE);
+#endif
+}
+
+void XmlParser::set_handler(XmlEvent event, ValueRef handler) {
+    handlers_[static_cast<size_t>(event)] = std::move(handler);
+    listen_for(event);
+}
+
+bool XmlParser::parse(std::string_view data, bool is_final) {
+    if (is_parsing_) return false;
+    const ScopedChange parsing(is_parsing_, true);
+    const XML_Status status =
+        XML_Parse(expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
+    relay_.resume();
+    return status == XML_STATUS_OK;
+}
+
+bool XmlParser::parse_into(XmlOutline& outline, std::string_view document) {
+    if (is_parsing_) return false;
+    for (const XmlEvent event :
+         {XmlEvent::unhandled, XmlEvent::start_element, XmlEvent::end_element, XmlEvent::character_data}) {
+        listen_for(event);
+    }
+    const ScopedChange outlining(outline_, &outline);
+    return parse(document, true);
+}
+
+// A bailout must not unwind through expat: it stops the parser, and `parse` takes it up again.
+template <auto member, class... Arguments>
+void XmlParser::callback(void* self, Arguments... arguments) {
+    XmlParser& parser = *static_cast<XmlParser*>(self);
+    const bool goes_on = parser.relay_.run([&] {
+        vorn_poll_interrupt();
+        (parser.*member)(arguments...);
+    });
+    if (!goes_on) XML_StopParser(parser.expat(), XML_FALSE);
+}
+
+void XmlParser::listen_for(XmlEvent event) {
+    using enum XmlEvent;
+    using Text = const char*;
+    switch (event) {
+        case start_element:
+            return XML_SetStartElementHandler(expat(), callback<&XmlParser::kiv_xml_start_element_handler>);
+        case end_element:
+            return XML_SetEndElementHandler(expat(), callback<&XmlParser::kiv_xml_end_element_handler>);
+        case character_data:
+            return XML_SetCharacterDataHandler(expat(), callback<&XmlParser::kiv_xml_character_data_handler>);
+        case processing_instruction:
+            return XML_SetProcessingInstructionHandler(
+                expat(), callback<&XmlParser::pass_texts<processing_instruction, Text, Text>>);
+        case unhandled:  // from now on, references to internal entities are not expanded
+            return XML_SetDefaultHandler(expat(), callback<&XmlParser::kiv_xml_default_handler>);
+        case unparsed_entity_declaration:
+            return XML_SetUnparsedEntityDeclHandler(
+                expat(),
+                callback<&XmlParser::pass_texts<unparsed_entity_declaration, Text, Text, Text, Text, Text>>);
+        case notation_declaration:
+            return XML_SetNotationDeclHandler(
+                expat(), callback<&XmlParser::pass_texts<notation_declaration, Text, Text, Text, Text>>);
+        case external_entity_reference:
+            return XML_SetExternalEntityRefHandler(expat(), [](XML_Parser parser, auto... texts) {
+                int verdict = XML_STATUS_ERROR;
+                callback<&XmlParser::kiv_xml_external_entity_ref_handler>(XML_GetUserData(parser), &verdict,
+                                                                          texts...);
+                return verdict;
+            });
+        case start_namespace_declaration:
+            return XML_SetStartNamespaceDeclHandler(
+                expat(), callback<&XmlParser::pass_texts<start_namespace_declaration, Text, Text>>);
+        case end_namespace_declaration:
+            return XML_SetEndNamespaceDeclHandler(
+                expat(), callback<&XmlParser::pass_texts<end_namespace_declaration, Text>>);
+    }
+}
+
+void XmlParser::kiv_xml_start_element_handler(const char* name, const char** attributes) {
+    const String tag = decoded_name(name);
+    if (has_handler(XmlEvent::start_element)) {
+        kiv_xml_call_handler(XmlEvent::start_element, tag, decoded_attributes(attributes));
+    }
+    if (outline_ != nullptr) outline_->open_element(tag, decoded_attributes(attributes));
+}
+
+void XmlParser::kiv_xml_end_element_handler(const char* name) {
+    const String tag = decoded_name(name);
+    kiv_xml_call_handler(XmlEvent::end_element, tag);
+    if (outline_ != nullptr) outline_->close_element(tag);
+}
+
+void XmlParser::kiv_xml_character_data_handler(const char* data, int length) {
+    const String text = decoded({data, static_cast<size_t>(length)});
+    kiv_xml_call_handler(XmlEvent::character_data, text);
+    if (outline_ != nullptr) outline_->add_text(text);
+}
+
+void XmlParser::kiv_xml_default_handler(const char* data, int length) {
+    const std::string_view text(data, static_cast<size_t>(length));
+    if (has_handler(XmlEvent::unhandled)) kiv_xml_call_handler(XmlEvent::unhandled, decoded(text));
+}
+
+void XmlParser::kiv_xml_external_entity_ref_handler(int* verdict, const char* open_entities, const char* base,
+                                                    const char* system_id, const char* public_id) {
+    const ValueRef result = kiv_xml_call_handler(XmlEvent::external_entity_reference,
+                                                 decoded_or_false(open_entities), decoded_or_false(base),
+                                                 decoded_or_false(system_id), decoded_or_false(public_id));
+    if (result) *verdict = result->to_long();
+}
+
+template <XmlEvent event, class... Texts>
+void XmlParser::pass_texts(Texts... texts) {
+    kiv_xml_call_handler(event, decoded_or_false(texts)...);
+}
+
+template <class... Arguments>
+ValueRef XmlParser::kiv_xml_call_handler(XmlEvent event, Arguments&&... arguments) {
+    const ValueRef handler = handlers_[static_cast<size_t>(event)];
+    if (!handler) return {};
+    ValueRef receiver = object;
+    vorn_resource_retain(id);
+    std::array slots{ValueRef(Value::resource(id)), ValueRef(std::forward<Arguments>(arguments))...};
+    ValueRef result = vorn_call_function(*handler, slots, receiver ? &receiver : nullptr);
+    if (!result) report_uncallable(*handler);
+    return result;
+}
+
+Value XmlParser::decoded_or_false(const char* text) const {
+    return text != nullptr ? Value(decoded(text)) : Value(false);
+}
+
+String XmlParser::decoded_name(const char* name) const {
+    return case_folding != 0 ? kiv_uppercase_buffer(decoded(name)) : decoded(name);
+}
+
+// Expat lists each name and then its value, up to a null.
+Array XmlParser::decoded_attributes(const char** attributes) const {
+    Array pairs;
+    for (; *attributes != nullptr; attributes += 2)
+        pairs.set(decoded_name(attributes[0]), decoded(attributes[1]));
+    return pairs;
+}
+
+}  // namespace kiv
