@@ -5,6 +5,10 @@ namespace kiv {
 
 class Call;
 
+// highlighting.cpp
+void fn_highlight_file(Call& call);
+void fn_highlight_string(Call& call);
+
 // ini_files.cpp
 void fn_parse_ini_file(Call& call);
 
