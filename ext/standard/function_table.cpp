@@ -11,7 +11,6 @@
 #include "ext/standard/net/functions.h"
 #include "ext/standard/output/functions.h"
 #include "ext/standard/programs/functions.h"
-#include "ext/standard/request/functions.h"
 #include "ext/standard/settings/functions.h"
 #include "ext/standard/strings/functions.h"
 #include "ext/standard/system/functions.h"

@@ -26,4 +26,7 @@ void fn_ignore_user_abort(Call& call);
 void fn_connection_aborted(Call& call);
 void fn_connection_status(Call& call);
 
+// time_limit.cpp
+void fn_set_time_limit(Call& call);
+
 }  // namespace kiv

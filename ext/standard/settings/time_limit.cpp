@@ -1,7 +1,7 @@
 // The script's time limit, which is recorded but ends nothing: only the server's time-out does.
 #include "engine/module/call.h"
 #include "engine/module/directives.h"
-#include "ext/standard/request/functions.h"
+#include "ext/standard/settings/functions.h"
 #include "main/core_settings.h"
 
 namespace kiv {
