@@ -84,7 +84,8 @@ struct Tag {
     bool is_open = false;
     bool is_meta = false;
     Attribute awaited = Attribute::none;
-    std::optional<String> name;
+    bool has_name = false;
+    String name;
     String content;
 
     void open() {
@@ -98,7 +99,10 @@ struct Tag {
     }
 
     void take_value(const String& value) {
-        if (awaited == Attribute::name) name = value;
+        if (awaited == Attribute::name) {
+            has_name = true;
+            name = value;
+        }
         if (awaited == Attribute::content) content = with_runtime_quotes(value);
         awaited = Attribute::none;
     }
@@ -119,7 +123,7 @@ Array read_meta_tags(MetaTagReader reader) {
         if (token == open_tag) {
             tag.open();
         } else if (token == close_tag) {
-            if (tag.name) found.set(key_of_name(*tag.name), tag.content);
+            if (tag.has_name) found.set(key_of_name(tag.name), tag.content);
             tag = {};
         } else if (token == identifier && previous == open_tag) {
             tag.is_meta = ascii::equal_nocase(reader.text(), "meta");
