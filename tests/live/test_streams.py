@@ -5,6 +5,7 @@ import socket
 import threading
 import unittest
 
+from apache import ApacheTestCase
 from script_host import ScriptTest
 
 STATUS = """function status($s) {
@@ -169,6 +170,19 @@ class LargeFileTest(ScriptTest):
             $f = fopen("huge", "r");
             show(filesize("huge"), filemtime("huge"), fseek($f, 2147483647), ftell($f), ord(fgetc($f)), ftell($f));""")
         self.assertEqual(output, "2147483647 2147483647 0 2147483647 0 false")
+
+
+class ServerTimeOutTest(ApacheTestCase):
+    CONF = "Timeout 1"
+
+    def test_a_script_that_waits_for_ever_gives_its_process_back(self):
+        silent = self.enterContext(socket.create_server(("127.0.0.1", 0)))
+        for waiting in ['exec("exec sleep 600");', 'pclose(popen("exec sleep 600", "w"));',
+                        f'fgets(fsockopen("127.0.0.1", {silent.getsockname()[1]}));',
+                        'flock($held = fopen("lock", "w"), LOCK_EX); flock(fopen("lock", "r"), LOCK_EX);']:
+            with self.subTest(waiting):
+                self.assertEqual(self.server.run(f'<?kiv echo "waits"; flush(); {waiting}').text, "waits")
+        self.assertEqual(self.server.run("<?kiv echo 'alive';").text, "alive")
 
 
 if __name__ == "__main__":
