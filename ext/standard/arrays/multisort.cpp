@@ -2,7 +2,6 @@
 #include <numeric>
 
 #include "engine/module/call.h"
-#include "engine/value/comparisons.h"
 #include "ext/standard/arrays/constants.h"
 #include "ext/standard/arrays/functions.h"
 #include "ext/standard/arrays/value_order.h"
@@ -13,8 +12,14 @@ namespace {
 struct Column {
     Array& table;
     std::vector<Array::Entry*> entries = table.entries();
-    std::optional<ValueComparison> comparison;
-    std::optional<Direction> direction;
+    std::vector<const Value*> values = values_of(entries);
+    std::optional<Long> type_flag;
+    std::optional<Long> order_flag;
+
+    Long flag() const { return type_flag.value_or(sort_regular); }
+    Direction direction() const {
+        return order_flag == sort_descending ? Direction::descending : Direction::ascending;
+    }
 };
 
 // Returns what is wrong with an argument that cannot be taken.
@@ -30,24 +35,29 @@ const char* take_argument(std::vector<Column>& columns, const Value& argument) {
     if (flag < sort_regular || flag > sort_ascending) return "is an unknown sort flag";
     if (columns.empty()) return misplaced;
 
-    Column& column = columns.back();
-    if (flag == sort_ascending || flag == sort_descending) {
-        if (column.direction) return misplaced;
-        column.direction = flag == sort_ascending ? Direction::ascending : Direction::descending;
-    } else {
-        if (column.comparison) return misplaced;
-        column.comparison = comparison_for(flag);
-    }
+    std::optional<Long>& given =
+        flag >= sort_descending ? columns.back().order_flag : columns.back().type_flag;
+    if (given) return misplaced;
+    given = flag;
     return nullptr;
 }
 
 int kiv_array_multisort_compare(std::span<const Column> columns, size_t row, size_t other_row) {
     for (const Column& column : columns) {
-        const ValueComparison compare = column.comparison.value_or(vorn_compare_values);
-        const int order = compare(*column.entries[row]->value, *column.entries[other_row]->value);
-        if (order != 0) return column.direction == Direction::descending ? -order : order;
+        const int order = comparison_for(column.flag())(*column.values[row], *column.values[other_row]);
+        if (order != 0) return column.direction() == Direction::descending ? -order : order;
     }
     return 0;
+}
+
+Order order_of_rows(std::span<const Column> columns) {
+    const Column& first = columns.front();
+    if (columns.size() == 1) return sorted_order(first.values, first.flag(), first.direction());
+    Order rows(first.values.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    vorn_sort_elements(std::span(rows),
+                       [&](size_t a, size_t b) { return kiv_array_multisort_compare(columns, a, b); });
+    return rows;
 }
 
 }  // namespace
@@ -61,20 +71,18 @@ void fn_array_multisort(Call& call) {
             return call.fail("Argument %zu to %s() %s", position + 1, call.name(), fault);
         }
     }
-    Order rows(columns.front().entries.size());
+    const size_t size = columns.front().entries.size();
     for (const Column& column : columns) {
-        if (column.entries.size() != rows.size()) return call.fail("Array sizes are inconsistent");
+        if (column.entries.size() != size) return call.fail("Array sizes are inconsistent");
     }
     call.returns(true);
-    if (rows.empty()) return;
+    if (size == 0) return;
 
-    std::iota(rows.begin(), rows.end(), 0);
-    vorn_sort_elements(std::span(rows),
-                       [&](size_t a, size_t b) { return kiv_array_multisort_compare(columns, a, b); });
+    const Order rows = order_of_rows(columns);
     for (const Column& column : columns) {
         apply_order(column.table, column.entries, rows);
         column.table.renumber_indexes();
-        column.table.set_next_free_key(static_cast<Long>(rows.size()));
+        column.table.set_next_free_key(static_cast<Long>(size));
     }
 }
 

@@ -19,10 +19,7 @@ enum class Sort { values_renumbering, values, keys };
 using Entries = std::span<Array::Entry* const>;
 
 Order order_of_values(Entries entries, Long flag, Direction direction) {
-    std::vector<const Value*> values;
-    values.reserve(entries.size());
-    for (const Array::Entry* entry : entries) values.push_back(entry->value.get());
-    return sorted_order(values, flag, direction);
+    return sorted_order(values_of(entries), flag, direction);
 }
 
 Order order_of_keys(Entries entries, Long flag, Direction direction) {

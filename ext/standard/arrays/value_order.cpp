@@ -100,6 +100,13 @@ ValueComparison comparison_for(Long sort_flag) {
     return sort_flag == sort_string ? vorn_compare_as_strings : vorn_compare_values;
 }
 
+std::vector<const Value*> values_of(std::span<Array::Entry* const> entries) {
+    std::vector<const Value*> values;
+    values.reserve(entries.size());
+    for (const Array::Entry* entry : entries) values.push_back(entry->value.get());
+    return values;
+}
+
 Order sorted_order(Values values, Long sort_flag, Direction direction) {
     const auto is_number = [](const Value* value) { return value->is_long() || value->is_double(); };
     if (sort_flag == sort_string) return order_of_string_forms(values, direction);

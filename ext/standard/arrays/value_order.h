@@ -18,6 +18,8 @@ using ValueComparison = int (*)(const Value& a, const Value& b);
 // Every unknown flag means the regular comparison.
 ValueComparison comparison_for(Long sort_flag);
 
+std::vector<const Value*> values_of(std::span<Array::Entry* const> entries);
+
 // These run no script code.
 Order sorted_order(std::span<const Value* const> values, Long sort_flag, Direction direction);
 Order sorted_order(std::span<const String> texts, Direction direction);
