@@ -5,6 +5,7 @@
 
 #include "engine/executor/run_scripts.h"
 #include "engine/module/directives.h"
+#include "main/core_settings.h"
 #include "main/highlight_colors.h"
 #include "main/request/request_cycle.h"
 #include "main/server_api/response_headers.h"
@@ -73,6 +74,8 @@ void prepare_response(request_rec& request) {
         ap_set_etag(&request);
     }
     set_default_content_type(request);
+    // Otherwise Apache would wait for all of a refused body before it sent the page that says so.
+    if (request.remaining > core_settings->post_max_size) request.connection->keepalive = AP_CONN_CLOSE;
     // A Range header must not cut what a script prints.
     if (request.main == nullptr) ap_remove_output_filter_byhandle(request.output_filters, "BYTERANGE");
 }

@@ -1,7 +1,6 @@
 // Lists of directories, as in include_path and open_basedir.
 #pragma once
 
-#include <string_view>
 #include <vector>
 
 #include "main/tokens.h"

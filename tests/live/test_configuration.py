@@ -1,0 +1,174 @@
+"""Apache's four directives, safe mode, and the files that are installed."""
+
+import os
+import pathlib
+import re
+import subprocess
+import tempfile
+import unittest
+
+from apache import BUILD, CHECKOUT, MODULE, Apache, ApacheTestCase
+
+
+class Directives(ApacheTestCase):
+    INI = "precision=1"
+    CONF = """
+        kiv_value error_append_string server
+        <Directory {site}/outer>
+            kiv_value precision 2
+            kiv_value precision 3
+            kiv_admin_value error_prepend_string admin
+            kiv_admin_flag safe_mode_gid oN
+        </Directory>
+        <Directory {site}/outer/inner>
+            kiv_admin_value precision 4
+        </Directory>
+        <Directory {site}/locked>
+            kiv_admin_value precision 5
+            kiv_admin_flag xbithack On
+            kiv_admin_value open_basedir {site}/locked/
+        </Directory>
+        <Files shared.kiv>
+            kiv_value precision 6
+        </Files>
+    """
+
+    def settings(self, folder, *names, file="settings.kiv"):
+        script = '<?kiv foreach ($_GET["names"] as $name) echo ini_get($name), "|";'
+        self.server.write(f"{folder}/{file}", script)
+        query = "&".join(f"names[]={name}" for name in names)
+        return self.server.request(f"/{folder}/{file}?{query}").text.split("|")[:-1]
+
+    def test_inner_sections_win_except_over_admin_settings(self):
+        self.server.write("outer/own/.htaccess", "kiv_value precision 7\nkiv_value error_prepend_string own")
+        self.server.write("outer/inner/own/.htaccess", "kiv_value precision 7")
+        for folder, expected in [
+            ("outer", ["3", "admin", "server", "1"]),
+            ("outer/inner", ["4", "admin", "server", "1"]),
+            ("outer/own", ["7", "admin", "server", "1"]),
+            ("outer/inner/own", ["4", "admin", "server", "1"]),
+            ("plain", ["1", "", "server", "0"]),
+        ]:
+            names = "precision", "error_prepend_string", "error_append_string", "safe_mode_gid"
+            self.assertEqual(self.settings(folder, *names), expected, folder)
+
+    def test_nothing_sticks_to_a_section_that_folders_share(self):
+        self.assertEqual(self.settings("locked", "precision", file="shared.kiv"), ["5"])
+        self.assertEqual(self.settings("plain", "precision", "open_basedir", file="shared.kiv"), ["6", ""])
+
+    def test_values_in_htaccess(self):
+        self.server.write("values/.htaccess", """
+            kiv_flag track_errors ON
+            kiv_flag y2k_compliance yes
+            kiv_flag register_argc_argv 1
+            kiv_value highlight.bg NONE
+            kiv_value include_path none
+            kiv_flag safe_mode On
+            kiv_value no_such_directive 1
+        """)
+        names = "track_errors", "y2k_compliance", "register_argc_argv", "highlight.bg", "include_path", "safe_mode"
+        self.assertEqual(self.settings("values", *names), ["1", "0", "0", "", ".;", "0"])
+
+    def test_the_admin_forms_are_refused_in_htaccess(self):
+        for line in ["kiv_admin_value open_basedir none", "kiv_admin_flag safe_mode Off"]:
+            self.server.write("refused/.htaccess", line)
+            self.assertEqual(self.server.run("", folder="refused").status, 500)
+
+    def test_a_script_cannot_shed_an_admin_setting(self):
+        self.server.write("locked/part.html", "<?kiv echo 'part|';", 0o755)
+        script = '<?kiv ini_restore("open_basedir"); virtual("part.html"); echo ini_get("open_basedir");'
+        self.assertEqual(self.server.run(script, folder="locked").text, f"part|{self.server.site}/locked/")
+
+    def test_htaccess_cannot_log_outside_the_base_directory(self):
+        self.server.write("locked/logs/.htaccess", f"kiv_value error_log {self.server.tmp}/outside.log")
+        self.server.run('<?kiv error_log("for the server");', folder="locked/logs")
+        self.assertIn("for the server", self.server.log())
+        self.assertFalse((self.server.tmp / "outside.log").exists())
+
+    def test_a_declined_request_leaves_no_settings(self):
+        self.server.write("locked/page.html", "", 0o755)
+        self.server.request("/locked/page.html", method="OPTIONS")
+        self.server.request("/locked/page.html", "0\r\n\r\n", {"Transfer-Encoding": "chunked"})
+        self.assertEqual(self.settings("plain", "precision", "xbithack"), ["1", "0"])
+
+
+class SafeMode(ApacheTestCase):
+    """The site belongs to an ordinary user, and /etc to root."""
+
+    INI = "safe_mode=1"
+    CONF = """
+        <Directory {site}/trusting>
+            kiv_admin_value safe_mode_include_dir "relative;/etc/;"
+        </Directory>
+        <Directory {site}/groups>
+            kiv_admin_flag safe_mode_gid On
+        </Directory>
+    """
+    REPORTER = '<?kiv function report($level, $message) { echo $message, "\\n"; } set_error_handler("report");'
+
+    def first_message(self, code, folder=""):
+        return self.server.run(self.REPORTER + code, folder=folder).text.split("\n")[0]
+
+    def test_owner_checks(self):
+        owner = self.server.site.stat()
+        refusal = f"SAFE MODE Restriction in effect.  The script whose uid is {owner.st_uid} is not allowed to access"
+        self.server.write("http:/file", "")
+        (self.server.site / "link").symlink_to("/etc/passwd")
+        climb = "http://../../../../../etc/passwd"
+        for code, expected in [
+            ('fopen("/etc/passwd", "r");', f"{refusal} /etc/passwd owned by uid 0"),
+            ('fopen("link", "r");', f"{refusal} link owned by uid 0"),
+            (f'copy("{climb}", "copied");', f"{refusal} {climb} owned by uid 0"),
+            ('fopen("/etc/new", "w");', f"{refusal} /etc owned by uid 0"),
+            ('mkdir("/etc/new/", 0777);', f"{refusal} /etc owned by uid 0"),
+            ('ini_set("include_path", "/etc"); include "passwd";', f"{refusal} /etc/passwd owned by uid 0"),
+            ('fopen("missing", "r");', "Unable to access missing"),
+            ('fopen("missing/new", "w");', "Unable to access missing/new"),
+            ('echo (bool) fopen("new", "w"), (bool) fopen("new", "r"), unlink("link");', "111"),
+        ]:
+            self.assertEqual(self.first_message(code), expected)
+        self.assertRegex(self.first_message('fopen("/etc/passwd", "r");', "groups"),
+                         f"uid/gid is {owner.st_uid}/{owner.st_gid} .* /etc/passwd owned by uid/gid 0/0$")
+
+    def test_the_include_directory_serves_only_searches(self):
+        self.assertRegex(self.first_message('include "/etc/passwd";', "trusting"), "^root:")
+        self.assertRegex(self.first_message('include "/usr/bin/env";', "trusting"), "^SAFE MODE")
+        self.assertRegex(self.first_message('readfile("/etc/passwd");', "trusting"), "^SAFE MODE")
+
+
+class InstalledFiles(unittest.TestCase):
+    maxDiff = None
+
+    def test_only_the_module_record_is_exported(self):
+        symbols = subprocess.check_output(["nm", "-D", "--defined-only", "--format=just-symbols", MODULE], text=True)
+        self.assertEqual(symbols.split(), ["kiv4_module"])
+
+    def test_the_installed_configuration_names_the_installed_module(self):
+        with tempfile.TemporaryDirectory() as stage:
+            command = ["cmake", "-DCMAKE_INSTALL_PREFIX=/opt/kiv", "-P", BUILD / "server/cmake_install.cmake"]
+            subprocess.run(command, env=os.environ | {"DESTDIR": stage}, check=True, capture_output=True)
+            shared = pathlib.Path(stage, "opt/kiv/share/kiv")
+            module = re.search(r'LoadModule kiv4_module "(.*)"', (shared / "kiv.conf").read_text())[1]
+            self.assertEqual(os.path.getsize(stage + module), MODULE.stat().st_size)
+            self.assertTrue((shared / "kiv.ini").exists())
+
+    def test_the_sample_lists_every_directive_with_its_default(self):
+        sample = dict(re.findall(r"(?m)^;([\w.]+) =(.*)", (CHECKOUT / "conf/kiv.ini").read_text()))
+        script = '<?kiv foreach (ini_get_all() as $name => $unused) echo $name, "=", ini_get($name), "\\n";'
+
+        def settings(ini):
+            with Apache() as server:
+                (server.root / "kiv.ini").write_text(ini)
+                server.restart_gracefully()
+                lines = server.run(script + 'echo "error_reporting=", error_reporting();').text.splitlines()
+            # The file's "Off" is the empty text.
+            return {name: "" if value == "0" else value for name, value in (line.split("=", 1) for line in lines)}
+
+        defaults = settings("")
+        self.assertEqual(set(defaults) - set(sample), set())
+        sample["SMTP"] = f'"{defaults["SMTP"]}"'
+        self.assertEqual(settings("".join(f"{name} ={value}\n" for name, value in sample.items())), defaults)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,188 @@
+"""What scripts see of a request, and what clients see of a response."""
+
+import base64
+import os
+import unittest
+
+from apache import ApacheTestCase
+
+
+def basic(credentials, scheme="Basic"):
+    return {"Authorization": f"{scheme} {base64.b64encode(credentials.encode()).decode()}"}
+
+
+class Variables(ApacheTestCase):
+    MODULES = ["auth_basic", "authn_core", "authn_file", "authz_user"]
+    CONF = """
+        CustomLog {tmp}/users.log "%U %u"
+        <Directory {site}/members>
+            AuthType Basic
+            AuthName members
+            AuthUserFile {site}/users
+            Require valid-user
+        </Directory>
+    """
+    FILES = {"users": "ann:{SHA}5en6G6MezRroT3XKqkdPOmY/BfQ=\n"}  # "secret"
+
+    def test_query_form_and_cookies(self):
+        script = '<?kiv echo $_GET["q"][0], "|", $_POST["p"], "|", $_COOKIE["c"], "|", count($_REQUEST);'
+        response = self.server.run(script, "?q[]=it%27s", body="p=a+b%26", headers={"Cookie": "b=1; c=x%3By"})
+        self.assertEqual(response.text, "it\\'s|a b&|x;y|4")
+
+    def test_a_form_longer_than_any_buffer(self):
+        response = self.server.run('<?kiv echo strlen($_POST["a"]), $_POST["b"];', body="a=" + "x" * 300000 + "&b=!")
+        self.assertEqual(response.text, "300000!")
+
+    def test_server_variables(self):
+        script = """<?kiv foreach (array("REQUEST_METHOD", "HTTP_X_TEST", "PATH_TRANSLATED", "KIV_SELF") as $name)
+                        echo $_SERVER[$name], " ";
+                    echo getenv("HTTP_X_TEST"), " ", KIV_SAPI, " ", getcwd();"""
+        path = self.server.write("folder/vars.kiv", script)
+        response = self.server.request("/folder/vars.kiv?x", headers={"X-Test": "yes"})
+        self.assertEqual(response.text, f"GET yes {path} /folder/vars.kiv yes apache {path.parent}")
+        self.assertIn(f"{self.server.site}/more /folder/vars.kiv/more", self.server.request("/folder/vars.kiv/more").text)
+
+    def test_basic_credentials(self):
+        script = '<?kiv echo @var_export($_SERVER["KIV_AUTH_USER"], true), @var_export($_SERVER["KIV_AUTH_PW"], true);'
+        for headers, expected in [
+            (basic("ann:a:b"), "'ann''a:b'"),
+            (basic("ann", "bASIC"), "'ann'NULL"),
+            (basic("ann:secret", "Bearer"), "NULLNULL"),
+            ({}, "NULLNULL"),
+        ]:
+            with self.subTest(headers):
+                self.assertEqual(self.server.run(script, headers=headers).text, expected)
+        self.assertEqual(self.server.run(script, folder="members", headers=basic("ann:wrong")).status, 401)
+        self.assertEqual(self.server.run(script, folder="members", headers=basic("ann:secret")).text, "'ann''secret'")
+
+    def test_the_user_reaches_the_access_log(self):
+        self.server.write("logged.kiv", "")
+        self.server.request("/logged.kiv", headers=basic("bob:x"))
+        self.server.request("/logged.kiv")  # the one process has logged the first by now
+        self.assertIn("/logged.kiv bob\n", (self.server.tmp / "users.log").read_text())
+
+
+class Responses(ApacheTestCase):
+    def test_default_headers(self):
+        headers = self.server.run("").headers
+        self.assertEqual((headers["Content-Type"], headers["X-Powered-By"]), ("text/html", "Kiv/4.2.3"))
+        self.assertTrue(headers["Server"].endswith(" Kiv/4.2.3"))
+        self.assertIsNone(headers["Last-Modified"])
+
+    def test_cookies_accumulate_and_other_headers_replace(self):
+        response = self.server.run("""<?kiv
+            header("Set-Cookie: a=1"); header("set-cookie: b=2");
+            header("X-One: 1"); header("X-One:   2", false); header("no colon");
+            header("Content-Type: text/plain"); header("Location: /elsewhere");""")
+        self.assertEqual((response.status, response.body), (302, b""))
+        self.assertEqual(response.headers.get_all("Set-Cookie"), ["a=1", "b=2"])
+        self.assertEqual(response.headers.get_all("X-One"), ["2"])
+        self.assertEqual(response.headers["Content-Type"], "text/plain")
+
+    def test_an_error_status_keeps_the_scripts_page(self):
+        response = self.server.run('<?kiv header("HTTP/1.0 404 Whatever"); echo "mine";')
+        self.assertEqual((response.status, response.text), (404, "mine"))
+
+    def test_a_header_cannot_split_the_response(self):
+        response = self.server.run('<?kiv @header("X-A: 1\\r\\nX-B: 2"); @header("Bad Name: 1"); echo "ok";')
+        self.assertEqual((response.status, response.text, response.headers["X-B"]), (200, "ok", None))
+
+    def test_an_early_flush_does_not_send_the_headers(self):
+        response = self.server.run('<?kiv flush(); header("X-Late: 1"); echo "a"; @header("X-Too-Late: 1");')
+        self.assertEqual((response.headers["X-Late"], response.headers["X-Too-Late"]), ("1", None))
+
+    def test_flushed_output_arrives_while_the_script_runs(self):
+        self.server.write("waits.kiv", '<?kiv echo "first"; flush(); while (!@fopen("go", "r")) usleep(10000);')
+        with self.server.connect() as client:
+            client.sendall(b"GET /waits.kiv HTTP/1.0\r\n\r\n")
+            received = b""
+            while not received.endswith(b"first"):
+                received += client.recv(1000) or self.fail(received)
+            self.server.write("go", "")
+
+    def test_head_ends_the_script_at_its_first_byte(self):
+        self.server.write("head.kiv", '<?kiv header("X-Seen: 1"); echo "body"; touch("after-output");')
+        with self.server.connect() as client:
+            client.sendall(b"HEAD /head.kiv HTTP/1.0\r\n\r\n")
+            answer = client.makefile("rb").read()
+        self.assertRegex(answer, rb"(?s)^HTTP/1.1 200 .*X-Seen: 1.*\r\n\r\n$")
+        self.assertFalse((self.server.site / "after-output").exists())
+
+    def test_a_range_does_not_cut_the_output(self):
+        response = self.server.run("0123456789", headers={"Range": "bytes=2-4"})
+        self.assertEqual((response.status, response.text), (200, "0123456789"))
+
+    def test_what_the_handler_leaves_to_apache(self):
+        self.assertEqual(self.server.request("/missing.kiv").status, 404)
+        options = self.server.run("ran", method="OPTIONS")
+        self.assertEqual((options.status, options.body), (200, b""))
+        self.assertEqual(self.server.run("ran", body="0\r\n\r\n", headers={"Transfer-Encoding": "chunked"}).status, 411)
+
+
+class Handlers(ApacheTestCase):
+    SCRIPT = "<?kiv echo 6 * 7; ?>"
+    CONF = """
+        <Directory {site}/confined>
+            kiv_admin_value open_basedir /nowhere/
+        </Directory>
+    """
+
+    def test_source_is_highlighted(self):
+        self.server.write("colours/.htaccess", "kiv_value highlight.keyword teal")
+        self.server.write("colours/a.kivs", self.SCRIPT)
+        response = self.server.request("/colours/a.kivs")
+        self.assertEqual(response.headers["Content-Type"], "text/html")
+        self.assertRegex(response.text, '&lt;\\?kiv.*<font color="teal">echo')
+        self.assertEqual(self.server.request("/colours/a.kivs", method="HEAD").status, 200)
+
+    def test_source_that_cannot_be_opened(self):
+        for name, mode in [("unreadable.kivs", 0), ("confined/a.kivs", 0o644)]:
+            path = self.server.write(name, self.SCRIPT, mode)
+            response = self.server.request(f"/{name}")
+            self.assertEqual(response.status, 404)
+            self.assertIn(f"Failed opening '{path}' for highlighting", response.text)
+
+    def test_html_runs_only_when_executable_and_under_xbithack(self):
+        self.server.write("hack/.htaccess", "kiv_flag xbithack On")
+        for name, mode, expected in [
+            ("hack/a.html", 0o744, "42"),
+            ("hack/b.html", 0o655, self.SCRIPT),
+            ("c.html", 0o755, self.SCRIPT),
+        ]:
+            self.server.write(name, self.SCRIPT, mode)
+            self.assertEqual(self.server.request(f"/{name}").text, expected, name)
+
+    def test_with_the_engine_off_the_file_is_sent(self):
+        self.server.write("off/.htaccess", "kiv_flag engine Off\nkiv_value default_mimetype text/plain")
+        response = self.server.run(self.SCRIPT, folder="off")
+        self.assertEqual((response.text, response.headers["Content-Type"]), (self.SCRIPT, "text/plain"))
+        self.assertEqual(self.server.run(self.SCRIPT).text, "42")
+
+    def test_last_modified(self):
+        self.server.write("dated/.htaccess", "kiv_flag last_modified On")
+        os.utime(self.server.write("dated/a.kiv", self.SCRIPT), (0, 1000000000))
+        headers = self.server.request("/dated/a.kiv").headers
+        self.assertEqual(headers["Last-Modified"], "Sun, 09 Sep 2001 01:46:40 GMT")
+        self.assertIsNotNone(headers["ETag"])
+
+
+class Errors(ApacheTestCase):
+    INI = "html_errors=1"
+
+    def test_display(self):
+        path = self.server.write("fails.kiv", "before<?kiv nothing();")
+        response = self.server.request("/fails.kiv")
+        self.assertEqual(response.status, 200)
+        self.assertRegex(response.text, f"(?s)^before.*<b>Fatal error</b>.*nothing\\(\\) in <b>{path}</b> on line <b>1</b>")
+
+    def test_logging_to_the_server_or_to_a_file(self):
+        self.server.write("quiet/.htaccess", "kiv_flag display_errors Off\nkiv_flag log_errors On")
+        script = '<?kiv trigger_error("100%s one"); ini_set("error_log", "own.log"); trigger_error("two");'
+        self.assertEqual(self.server.run(script, folder="quiet").text, "")
+        self.assertRegex(self.server.log(), r"\[kiv4:error\].*Notice: +100%s one in ")
+        self.assertNotIn("two in", self.server.log())
+        self.assertRegex((self.server.site / "quiet/own.log").read_text(), r"^\[.*\] .*Notice: +two in ")
+
+
+if __name__ == "__main__":
+    unittest.main()
