@@ -67,12 +67,17 @@ String handled_text(Long reason) {
     return result.value_or(level.text);
 }
 
-// Takes the innermost level off the stack, so that its result goes to the next one, which may flush in turn.
-OutputBuffer drain_level(Long reason, Delivery delivery) {
-    const String result = handled_text(reason);
-    OutputBuffer level = pop_level();
-    if (delivery == Delivery::send) kiv_output_write(result);
-    return level;
+// True when the level is then due for a flush.
+bool collect(OutputBuffer& level, std::string_view bytes) {
+    level.text += bytes;
+    return level.chunk_size != 0 && level.text.size() >= level.chunk_size;
+}
+
+// The same for the level that is innermost now; without one, the bytes go to the server.
+bool pass_outwards(std::string_view bytes) {
+    if (!stack->levels.empty()) return collect(stack->levels.back(), bytes);
+    kiv_output_write(bytes);
+    return false;
 }
 
 bool can_drain() {
@@ -89,10 +94,7 @@ bool kiv_output_buffer_append(std::string_view bytes) {
     BufferStack* used = stack.if_used();
     if (used == nullptr || used->levels.empty()) return false;
     if (!used->has_live_level()) return true;
-    OutputBuffer& level = used->levels.back();
-    level.text += bytes;
-    if (level.chunk_size != 0 && level.text.size() >= level.chunk_size)
-        kiv_output_buffer_flush(Delivery::send);
+    if (collect(used->levels.back(), bytes)) kiv_output_buffer_flush(Delivery::send);
     return true;
 }
 
@@ -114,23 +116,34 @@ void kiv_output_buffer_set_internal_handler(NativeOutputHandler handler, const c
     level.removable = removable;
 }
 
+// A flushed level is off the stack while its result goes to the next one, which may be due in turn. This is a
+// loop because a script can open more levels than the native stack has frames.
 Status kiv_output_buffer_flush(Delivery delivery) {
     if (!can_drain()) return Status::failed;
-    OutputBuffer level = drain_level(OutputMode::cont, delivery);
-    level.text.truncate(0);
-    level.started = true;
-    stack->levels.push_back(std::move(level));
+    std::vector<OutputBuffer> flushed;
+    for (bool due = true; due;) {
+        const String result = handled_text(OutputMode::cont);
+        flushed.push_back(pop_level());
+        due = delivery == Delivery::send && pass_outwards(result);
+    }
+    for (; !flushed.empty(); flushed.pop_back()) {
+        OutputBuffer& level = stack->levels.emplace_back(std::move(flushed.back()));
+        level.text.truncate(0);
+        level.started = true;
+    }
     return Status::ok;
 }
 
 Status kiv_output_buffer_end(Delivery delivery) {
     if (!can_drain()) return Status::failed;
-    drain_level(OutputMode::end, delivery);
+    const String result = handled_text(OutputMode::end);
+    pop_level();
+    if (delivery == Delivery::send) kiv_output_write(result);
     return Status::ok;
 }
 
 void kiv_output_buffer_end_all(Delivery delivery) {
-    while (can_drain()) drain_level(OutputMode::end, delivery);
+    while (can_drain()) kiv_output_buffer_end(delivery);
 }
 
 void kiv_output_buffer_drop_all() {

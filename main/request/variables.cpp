@@ -21,6 +21,24 @@ std::string_view up_to(std::string_view text, char end) {
     return text.substr(0, text.find(end));
 }
 
+struct SplitName {
+    String base;
+    std::string_view brackets;  // from the first '[' on
+};
+
+// Every request passes dozens of names through here, nearly all of them plain.
+SplitName split_name(std::string_view name) {
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    const auto is_replaced = [](char c) { return c == ' ' || c == '.'; };
+    const auto is_special = [&](char c) { return is_replaced(c) || c == '[' || c == '\0'; };
+    if (std::ranges::none_of(name, is_special)) return {name};
+
+    name = up_to(name, '\0');
+    String base = up_to(name, '[');
+    std::ranges::replace_if(base.writable(), is_replaced, '_');
+    return {base, name.substr(base.size())};
+}
+
 // Takes "[...]" off the front of `rest`. False when the bracket is not closed.
 bool take_subscript(std::string_view& rest, Subscript& subscript) {
     const size_t closing = rest.find(']');
@@ -43,8 +61,7 @@ Array& descend(Array& table, const Subscript& subscript, bool extends_shared) {
     return extends_shared ? (*existing)->table() : vorn_separate_value(*existing).table();
 }
 
-// `brackets` is the name from its first '[' on. Whatever follows a ']' without opening another pair is
-// ignored.
+// Whatever follows a ']' without opening another pair is ignored.
 bool store_nested(Array& top, const String& base, std::string_view brackets, Value value,
                   bool extends_shared) {
     Array* table = &descend(top, base, extends_shared);
@@ -78,24 +95,18 @@ void register_pairs(std::string_view text, std::string_view separators, BarePiec
 }  // namespace
 
 String kiv_variable_base_name(std::string_view name) {
-    name = up_to(up_to(name, '\0'), '[');
-    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    String base = name;
-    std::ranges::replace_if(
-        base.writable(), [](char c) { return c == ' ' || c == '.'; }, '_');
-    return base;
+    return split_name(name).base;
 }
 
 void kiv_variable_register_value(std::string_view name, Value value, VariableTarget target) {
-    const String base = kiv_variable_base_name(name);
+    const auto [base, brackets] = split_name(name);
     const bool into_scope = target.into_scope && base != "GLOBALS";
     Array* primary = into_scope ? &vorn_active_symbol_table() : target.array;
     if (primary == nullptr || base.empty()) return;
 
-    name = up_to(name, '\0');
-    if (const size_t bracket = name.find('['); bracket == npos) {
+    if (brackets.empty()) {
         primary->set(base, std::move(value));
-    } else if (!store_nested(*primary, base, name.substr(bracket), std::move(value), target.extends_shared)) {
+    } else if (!store_nested(*primary, base, brackets, std::move(value), target.extends_shared)) {
         return;
     }
     if (into_scope && target.array != nullptr) target.array->set(base, *primary->find(base));
