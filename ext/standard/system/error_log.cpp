@@ -19,26 +19,21 @@ bool append_to_file(const Path& name, std::string_view message) {
     return false;
 }
 
-bool kiv_error_log_write(Long target, const String& message, const std::optional<String>& destination,
-                         const std::optional<String>& headers) {
-    switch (target) {
-        case to_mailbox:
-            return destination && kiv_send_mail({*destination, "Kiv error_log message", message, headers});
-        case to_debugger: vorn_report_error(Level::warning, "TCP/IP option not available!"); return false;
-        case to_file: return destination && append_to_file(Path(*destination), message);
-        default: kiv_log_error_line(message); return true;
-    }
-}
-
 }  // namespace
 
 void fn_error_log(Call& call) {
     if (!call.expect_args(1, 4)) return;
     const String message = call.string(0);
     const Long target = call.integer_or(1, 0);
-    const auto destination = call.has(2) ? std::optional(call.string(2)) : std::nullopt;
-    const auto headers = call.has(3) ? std::optional(call.string(3)) : std::nullopt;
-    call.returns(kiv_error_log_write(target, message, destination, headers));
+    const String destination = call.string_or(2, "");
+    Mail mail{destination, "Kiv error_log message", message};
+    if (call.has(3)) mail.headers = call.string(3);
+    switch (target) {
+        case to_mailbox: return call.returns(call.has(2) && kiv_send_mail(mail));
+        case to_debugger: return call.fail("TCP/IP option not available!");
+        case to_file: return call.returns(call.has(2) && append_to_file(Path(destination), message));
+        default: kiv_log_error_line(message); return call.returns(true);
+    }
 }
 
 }  // namespace kiv
