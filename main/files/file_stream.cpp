@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/interrupt.h"
+
 namespace kiv {
 
 std::optional<int> open_flags_of_mode(std::string_view mode) {
@@ -29,7 +31,8 @@ FileStream::~FileStream() {
 }
 
 size_t FileStream::read_unbuffered(std::span<char> buffer) {
-    if (at_end_) return 0;
+    // A file such as /dev/zero never ends by itself.
+    if (at_end_ || vorn_interrupt_requested != 0) return 0;
     write_pending();
     const ssize_t count = read_some(descriptor(), buffer);
     // A descriptor that fails for good has ended too, or `while (!feof($file))` would never stop.

@@ -62,7 +62,9 @@ class RequestsThatEndBadly(ApacheTestCase):
         self.assertIn("ran longer than the server's Timeout", self.server.log())
 
     def test_the_timeout_ends_a_wait_and_then_an_endless_shutdown_function(self):
-        script = '<?kiv function last() { echo "last"; for (;;); } register_shutdown_function("last"); for (;;) sleep(999);'
+        script = """<?kiv function last() { echo "last"; for (;;); } register_shutdown_function("last");
+                    $first = fopen("lock", "w"); flock($first, LOCK_EX);
+                    flock(fopen("lock", "w"), LOCK_EX); echo "not reached";"""
         self.assertEqual(self.server.run(script).text, "last")
 
     def test_a_slow_body_does_not_count_against_the_script(self):
