@@ -9,7 +9,6 @@
 #include "ext/standard/math/elementary.h"
 #include "ext/standard/settings/settings.h"
 #include "ext/standard/strings/html.h"
-#include "ext/standard/strings/locales.h"
 #include "ext/standard/strings/startup.h"
 #include "ext/standard/system/environment.h"
 #include "ext/standard/values/assertions.h"
@@ -58,10 +57,6 @@ Status kiv_standard_request_startup() {
     return Status::ok;
 }
 
-void kiv_standard_request_shutdown() {
-    reset_script_locale();
-}
-
 }  // namespace
 
 const ModuleEntry standard_module{
@@ -69,7 +64,6 @@ const ModuleEntry standard_module{
     .functions = standard_functions,
     .module_startup = kiv_standard_startup,
     .request_startup = kiv_standard_request_startup,
-    .request_shutdown = kiv_standard_request_shutdown,
     .version = kiv_version,
 };
 

@@ -1,6 +1,7 @@
 #include "ext/standard/strings/locales.h"
 
 #include <clocale>
+#include <cstdlib>
 
 #include "engine/core/unit_state.h"
 #include "engine/module/call.h"
@@ -22,8 +23,18 @@ constexpr Category categories[] = {
     {"LC_COLLATE", 1, LC_COLLATE}, {"LC_MONETARY", 3, LC_MONETARY}, {"LC_ALL", 0, LC_ALL},
 };
 
-// Exists once the request has changed the locale.
-struct LocaleChange {};
+// The locale whose character classes the environment names. It is read at start-up, because a script can
+// change the environment too.
+ProcessLocal<std::string> home_locale;
+
+// Exists once the request has changed the locale, which the server shares.
+struct LocaleChange {
+    ~LocaleChange() {
+        std::setlocale(LC_ALL, "C");
+        if (!home_locale->empty()) std::setlocale(LC_CTYPE, home_locale->c_str());
+        forget_letter_cases();
+    }
+};
 
 RequestLocal<LocaleChange> locale_change;
 
@@ -52,7 +63,7 @@ std::optional<String> change_locale(int category, const String& name) {
     if (name.view().find('/') != std::string_view::npos) return std::nullopt;
     const char* chosen = std::setlocale(category, name.c_str());
     if (chosen == nullptr) return std::nullopt;
-    *locale_change = {};
+    static_cast<void>(*locale_change);
     forget_letter_cases();
     return chosen;
 }
@@ -65,18 +76,15 @@ Array group_sizes(std::string_view grouping) {
 
 }  // namespace
 
-void register_locale_constants() {
+void kiv_locale_startup() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && home_locale->empty()) *home_locale = name;
+    }
     vorn_register_long_constants({{"CHAR_MAX", std::numeric_limits<signed char>::max()}});
     for (const Category& category : categories) {
         vorn_register_long_constants({{category.name, category.script_number}});
     }
-}
-
-void reset_script_locale() {
-    if (locale_change.if_used() == nullptr) return;
-    std::setlocale(LC_ALL, "C");
-    std::setlocale(LC_CTYPE, "");
-    forget_letter_cases();
 }
 
 void fn_setlocale(Call& call) {

@@ -3,9 +3,6 @@
 
 namespace kiv {
 
-void register_locale_constants();
-
-// For the end of a request, once the environment is as it was: the server shares the locale.
-void reset_script_locale();
+void kiv_locale_startup();
 
 }  // namespace kiv

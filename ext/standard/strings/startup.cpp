@@ -16,7 +16,7 @@ void kiv_string_startup() {
         {"PATHINFO_BASENAME", path_basename},
         {"PATHINFO_EXTENSION", path_extension},
     });
-    register_locale_constants();
+    kiv_locale_startup();
 }
 
 }  // namespace kiv
