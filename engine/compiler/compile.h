@@ -14,8 +14,7 @@ struct OpArray;
 std::shared_ptr<OpArray> vorn_compile_file(const FileHandle& file);
 std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& description);
 
-// How far the innermost compilation has got. Null when there is none, and while it waits for an error
-// handler.
+// How far the innermost compilation has got. Null without one, and while it waits for an error handler.
 inline constinit const SourceLocation* compiled_location = nullptr;
 
 inline bool vorn_is_compiling() {

@@ -1,5 +1,4 @@
-// The code generator. There is no syntax tree: the grammar's actions call these operations as they are
-// reached.
+// The code generator. There is no syntax tree: the grammar's actions call these operations directly.
 //
 // One Compiler serves one compilation and owns all that is half built, so that a parse error or a bailout
 // leaves nothing behind, and an error handler that runs meanwhile can compile other code.

@@ -55,8 +55,7 @@ void Compiler::emit_for_end(Label test) {
     emit_while_end(test + 1, test);
 }
 
-// Tests and bodies alternate. A failed test skips to the next test, and a body falls through to the next
-// body.
+// Tests and bodies alternate. A failed test skips to the next test; a body falls into the next body.
 void Compiler::emit_switch_begin(Operand value) {
     switches_.push_back({value});
     code_.open_loop(value);

@@ -111,8 +111,7 @@ Operand Compiler::emit_string_add_variable(Operand string) {
     return code_.emit(OP_STRING_ADD_VALUE, string, value).result = string;
 }
 
-// Drops the line end before the label. A carriage return from an earlier piece, such as "\r", is not part of
-// it.
+// Drops the line end before the label. A carriage return from an earlier piece, such as "\r", stays.
 void Compiler::end_heredoc() {
     if (code_.last().opcode != OP_STRING_ADD_TEXT) return;
     code_.literal(code_.last().op2).edit_string([&](String& text) {

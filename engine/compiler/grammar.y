@@ -50,7 +50,7 @@ static void yyerror(ParseContext&, Compiler&, const char*) {
 }
 
 %precedence T_INCLUDE T_INCLUDE_ONCE T_EVAL T_REQUIRE T_REQUIRE_ONCE
-%token ','
+%token ','  // here, so that messages name it before ';' and ')'
 %left T_LOGICAL_OR
 %left T_LOGICAL_XOR
 %left T_LOGICAL_AND
@@ -157,10 +157,12 @@ unticked_statement
     | T_USE use_filename ';'
       { vorn_compile_error("use: Not yet supported. Please use include_once() or require_once()"); }
     | T_UNSET '(' unset_variables ')' ';'
-    | T_FOREACH '(' w_cvar[array] T_AS <label>{ $$ = c.emit_foreach_begin($array, true); }[step]
+    | T_FOREACH '(' w_cvar[array] T_AS
+                                <label>{ $$ = c.emit_foreach_begin($array, true); }[step]
       w_cvar[first] foreach_optional_arg[second] ')' { c.emit_foreach_bind($step, $first, $second); }
       foreach_statement         { c.emit_foreach_end($step); }
-    | T_FOREACH '(' expr_without_variable[array] T_AS <label>{ $$ = c.emit_foreach_begin($array, false); }[step]
+    | T_FOREACH '(' expr_without_variable[array] T_AS
+                                <label>{ $$ = c.emit_foreach_begin($array, false); }[step]
       w_cvar[first] foreach_optional_arg[second] ')' { c.emit_foreach_bind($step, $first, $second); }
       foreach_statement         { c.emit_foreach_end($step); }
     | T_DECLARE                 <integer>{ $$ = c.declare_begin(); }[outer]
@@ -326,14 +328,14 @@ expr_without_variable
     | T_INC rw_cvar                     { $$ = c.emit_pre_increment(OP_PRE_INCREMENT, $2); }
     | rw_cvar T_DEC                     { $$ = c.emit_operator(OP_POST_DECREMENT, $1); }
     | T_DEC rw_cvar                     { $$ = c.emit_pre_increment(OP_PRE_DECREMENT, $2); }
-    | expr T_BOOLEAN_OR                 <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_TRUE_STORE, $1); }
-      expr                              { $$ = c.emit_short_circuit_end($3, $4); }
-    | expr T_BOOLEAN_AND                <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_FALSE_STORE, $1); }
-      expr                              { $$ = c.emit_short_circuit_end($3, $4); }
-    | expr T_LOGICAL_OR                 <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_TRUE_STORE, $1); }
-      expr                              { $$ = c.emit_short_circuit_end($3, $4); }
-    | expr T_LOGICAL_AND                <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_FALSE_STORE, $1); }
-      expr                              { $$ = c.emit_short_circuit_end($3, $4); }
+    | expr T_BOOLEAN_OR  <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_TRUE_STORE, $1); }
+      expr               { $$ = c.emit_short_circuit_end($3, $4); }
+    | expr T_BOOLEAN_AND <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_FALSE_STORE, $1); }
+      expr               { $$ = c.emit_short_circuit_end($3, $4); }
+    | expr T_LOGICAL_OR  <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_TRUE_STORE, $1); }
+      expr               { $$ = c.emit_short_circuit_end($3, $4); }
+    | expr T_LOGICAL_AND <label>{ $$ = c.emit_short_circuit_begin(OP_JUMP_IF_FALSE_STORE, $1); }
+      expr               { $$ = c.emit_short_circuit_end($3, $4); }
     | expr T_LOGICAL_XOR expr           { $$ = c.emit_operator(OP_BOOL_XOR, $1, $3); }
     | expr '|' expr                     { $$ = c.emit_operator(OP_BIT_OR, $1, $3); }
     | expr '&' expr                     { $$ = c.emit_operator(OP_BIT_AND, $1, $3); }

@@ -70,8 +70,7 @@ enum Opcode : std::uint8_t {
     OP_JUMP_IF_FALSE,        // op1 value, op2 #target
     OP_JUMP_IF_TRUE,         // op1 value, op2 #target
     OP_JUMP_TWO_WAY,         // op1 value, op2 #target if false, ext target if true
-    OP_JUMP_IF_FALSE_STORE,  // res temp, op1 value, op2 #target; an OP_BOOL overwrites res if there is no
-                             // jump
+    OP_JUMP_IF_FALSE_STORE,  // res temp, op1 value, op2 #target; else an OP_BOOL overwrites res
     OP_JUMP_IF_TRUE_STORE,   // the same
     OP_SWITCH_CASE,          // res temp = op1 value (kept) == op2 value
     OP_SWITCH_FREE,          // releases op1, a temp or a var; ext is 1 for the array of a foreach

@@ -142,10 +142,9 @@ void Compiler::destructure_end_nested() {
 
 // Assigns from right to left, since the last target is the innermost queued variable.
 void Compiler::emit_destructure_assign(Operand value) {
-    const std::vector<std::vector<Long>>& paths = destructurings_.back().target_paths;
-    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+    for (auto& paths = destructurings_.back().target_paths; !paths.empty(); paths.pop_back()) {
         Operand element = kept(value);
-        for (const Long index : *path) {
+        for (const Long index : paths.back()) {
             const Opcode fetch =
                 element.kind == OPERAND_VARIABLE ? OP_FETCH_ELEMENT_READ : OP_FETCH_ELEMENT_OF_TEMP;
             element = code_.emit_variable(fetch, element, constant(index));
