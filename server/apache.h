@@ -36,7 +36,7 @@ inline const char* text_or_empty(const char* text) {
     return text == nullptr ? "" : text;
 }
 
-inline const char* pool_copy(apr_pool_t* pool, std::string_view text) {
+inline char* pool_copy(apr_pool_t* pool, std::string_view text) {
     return apr_pstrmemdup(pool, text.empty() ? "" : text.data(), text.size());
 }
 

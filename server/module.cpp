@@ -63,7 +63,7 @@ void register_hooks(apr_pool_t* /*pool*/) {
 }  // namespace kiv
 
 // STANDARD20_MODULE_STUFF is spelt out, since it would name the module after this file.
-module kiv4_module = {
+module_struct kiv4_module = {
     .version = MODULE_MAGIC_NUMBER_MAJOR,
     .minor_version = MODULE_MAGIC_NUMBER_MINOR,
     .module_index = -1,

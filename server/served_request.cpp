@@ -20,11 +20,11 @@ public:
     const char* display_name() const override { return "Apache"; }
 
     void log(std::string_view message) override {
-        const int length = static_cast<int>(message.size());
+        const std::string line(message);
         if (served_request == nullptr) {
-            std::fprintf(stderr, "%.*s\n", length, message.data());
+            std::fprintf(stderr, "%s\n", line.c_str());
         } else {
-            ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%.*s", length, message.data());
+            ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%s", line.c_str());
         }
     }
 
@@ -98,7 +98,7 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
     info.auth_user = credentials.substr(0, colon);
     if (colon != std::string_view::npos) info.auth_password = credentials.substr(colon + 1);
     if (request.user == nullptr) {
-        request.user = apr_pstrmemdup(request.pool, credentials.data(), info.auth_user->size());
+        request.user = pool_copy(request.pool, *info.auth_user);
         request.ap_auth_type = apr_pstrdup(request.pool, "Basic");
     }
 }

@@ -36,13 +36,12 @@ void add_header_line(std::vector<PartHeader>& headers, std::string_view line) {
 MultipartReader::MultipartReader(std::string_view boundary)
     : delimiter_(std::string("\n--").append(boundary)),
       longest_line_(std::max(block_size + 1, boundary.size() + 6)),
-      buffer_(read_size + delimiter_.size()),
-      held_(buffer_.data(), 0) {}
+      buffer_(read_size + delimiter_.size()) {}
 
 // Holds at least `count` bytes afterwards, unless the body has ended.
 void MultipartReader::fill_to(size_t count) {
     while (held_.size() < count && !body_ended_) {
-        std::memmove(buffer_.data(), held_.data(), held_.size());
+        if (!held_.empty()) std::memmove(buffer_.data(), held_.data(), held_.size());
         const size_t arrived = kiv_post_read_block(std::span(buffer_).subspan(held_.size())).value_or(0);
         held_ = {buffer_.data(), held_.size() + arrived};
         body_ended_ = arrived == 0;
