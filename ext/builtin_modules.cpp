@@ -3,6 +3,7 @@
 #include "ext/ctype/module.h"
 #include "ext/pcre/module.h"
 #include "ext/posix/module.h"
+#include "ext/session/module.h"
 #include "ext/standard/module.h"
 #include "ext/xml/module.h"
 
@@ -10,7 +11,7 @@ namespace kiv {
 
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
-        &xml_module, &standard_module, &posix_module, &pcre_module, &ctype_module,
+        &xml_module, &standard_module, &session_module, &posix_module, &pcre_module, &ctype_module,
     };
     return modules;
 }

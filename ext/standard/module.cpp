@@ -11,6 +11,7 @@
 #include "ext/standard/strings/html.h"
 #include "ext/standard/strings/startup.h"
 #include "ext/standard/system/environment.h"
+#include "ext/standard/url_rewriter/url_scanner.h"
 #include "ext/standard/values/assertions.h"
 #include "ext/standard/values/incomplete_class.h"
 #include "main/version.h"
@@ -44,7 +45,7 @@ Status kiv_standard_startup(const ModuleEntry& module) {
 
     kiv_assert_startup(module);
 
-    // @ URL rewriter
+    kiv_url_rewriter_startup(module);
 
     // @ URL openers
 
