@@ -47,11 +47,11 @@ void each(Call& call) {
         return vorn_report_error(Level::warning, "Variable passed to each() is not an array or object");
     }
     Array& table = call[0].table();
-    const Array::Entry* entry = table.cursor();
-    if (entry == nullptr) return call.returns(false);
+    const ValueRef* element = table.cursor_value();
+    if (element == nullptr) return call.returns(false);
 
-    const ValueRef value = entry->value.by_value();
-    const ValueRef key = entry->key();
+    const ValueRef value = element->by_value();
+    const ValueRef key = Key(table.cursor_key());
     Array pair;
     pair.add_absent(1, value);
     pair.add_absent("value", value);

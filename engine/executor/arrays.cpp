@@ -56,11 +56,11 @@ void op_foreach_next(Frame& frame, const Instruction& instruction) {
         vorn_report_error(Level::warning, "Invalid argument supplied for foreach()");
         return frame.jump(instruction.op2.number);
     }
-    const Array::Entry* entry = subject.table().cursor();
-    if (entry == nullptr) return frame.jump(instruction.op2.number);
+    const ValueRef* element = subject.table().cursor_value();
+    if (element == nullptr) return frame.jump(instruction.op2.number);
     Array pair;
-    pair.append(entry->value);
-    pair.append(entry->key());
+    pair.append(*element);
+    pair.append(Key(subject.table().cursor_key()));
     subject.table().forward();
     put_result(frame, instruction, std::move(pair));
 }

@@ -72,15 +72,6 @@ Variable fetch_named(Array& table, const String& name, FetchMode mode) {
     return writes(mode) ? fetch_named(table, name, FetchMode::write) : null_variable();
 }
 
-// `global $$s{0}` uses its name twice, and must not read a string offset twice.
-String take_variable_name(Frame& frame, Operand operand) {
-    if (operand.is_kept && operand.kind == OPERAND_VARIABLE && frame.slot(operand).variable.is_special()) {
-        Slot& slot = frame.slot(operand);
-        slot.put(Variable::snapshot(Input(slot.take_variable()).take_stored()));
-    }
-    return Input(frame, operand)->to_string();
-}
-
 // The message goes by the type of the operand, so the string "7" is an undefined index.
 void report_undefined_element(const Value& operand, const Key& key) {
     if (operand.is_string() || operand.is_null()) {
@@ -166,7 +157,7 @@ void op_fetch_variable(Frame& frame, const Instruction& instruction) {
     if (const LocalNumber local = frame.routine->local_named_by(instruction); local != no_local) {
         return put_result(frame, instruction, fetch_local(frame, local, mode));
     }
-    const String name = take_variable_name(frame, instruction.op1);
+    const String name = Input(frame, instruction.op1)->to_string();
     const auto scope = instruction.op2.as<FetchScope>();
     Array& table = table_of(frame, scope);
     if (ValueRef* initial = scope == FETCH_STATIC ? table.find(name) : nullptr)

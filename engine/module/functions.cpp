@@ -43,6 +43,10 @@ Status vorn_disable_function(std::string_view name) {
     return vorn_register_functions({&stub, 1});
 }
 
+bool vorn_is_disabled(const FunctionRecord& function) {
+    return function.handler == display_disabled_function;
+}
+
 const Registry<FunctionRecord>& vorn_internal_functions() {
     return *internal_functions;
 }

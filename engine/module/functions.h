@@ -41,6 +41,7 @@ Status vorn_register_functions(std::span<const FunctionEntry> rows);
 
 // Replaces the function by one that only warns.
 Status vorn_disable_function(std::string_view name);
+bool vorn_is_disabled(const FunctionRecord& function);
 
 const Registry<FunctionRecord>& vorn_internal_functions();
 

@@ -98,6 +98,12 @@ protected:
         return bucket;
     }
 
+    HashBucket* find_bucket_by_buffer(const StringBuffer& buffer) const {
+        HashBucket* bucket = chain_of(buffer.hash);
+        while (bucket != nullptr && !bucket->key_.has_buffer(buffer)) bucket = bucket->chain_next_;
+        return bucket;
+    }
+
     // See State::shift.
     KeyView stored_form(KeyView key) const {
         return key.is_index() ? KeyView(key.hash() + state_.shift) : key;

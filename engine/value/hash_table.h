@@ -76,6 +76,12 @@ public:
         return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
     }
 
+    // A short cut that compares no bytes: it finds only a key that shares this very buffer.
+    T* find_by_buffer(const StringBuffer& buffer) const {
+        HashBucket* bucket = find_bucket_by_buffer(buffer);
+        return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
+    }
+
     bool contains(KeyView key) const { return find_bucket(key) != nullptr; }
 
     Entry* find_entry(KeyView key) const {
@@ -83,8 +89,9 @@ public:
         return as_entry(find_bucket(key));
     }
 
-    // The element of a value that find, set, add or append gave. Its key is not to be read.
+    // The element of a value that find, set, add or append gave. Its key may be read only if it is a text.
     static Entry& entry_of(T& value) {
+        static_assert(alignof(T) == alignof(Entry), "the value must be the end of its element");
         return *as_entry(reinterpret_cast<HashBucket*>(reinterpret_cast<char*>(&value) - value_offset));
     }
 

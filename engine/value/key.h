@@ -98,6 +98,8 @@ public:
     // The text, or the index in decimal.
     String to_string() const;
 
+    bool has_buffer(const StringBuffer& buffer) const { return buffer_ == &buffer; }
+
     bool matches(KeyView other) const {
         if (hash_ != other.hash_) return false;
         if (other.is_index()) return is_index();

@@ -105,6 +105,9 @@ public:
     bool is_false() const { return is_bool() && !as_bool(); }
     bool has_table() const { return is_array() || is_object(); }
 
+    // False for null, numbers and booleans, which can be overwritten or forgotten without releasing anything.
+    bool owns_contents() const { return type_ >= Type::string && type_ != Type::boolean; }
+
     // The as_ functions need the right type. as_long also gives a boolean's number and a resource's id.
     Long as_long() const { return payload_.integer; }
     bool as_bool() const { return payload_.integer != 0; }
@@ -114,6 +117,7 @@ public:
 
     // Borrowed: valid only until script code can run. A NUL follows the view.
     std::string_view as_view() const { return payload_.string->view(); }
+    const StringBuffer& string_buffer() const { return *payload_.string; }
     Array& table() const { return *payload_.table; }
 
     // Keeps the table alive whatever becomes of this Value.
@@ -167,7 +171,6 @@ private:
     // The whole word is written, because copying a half-written word stalls the processor.
     Value(Type type, Long number) : payload_{.bits = static_cast<std::uint32_t>(number)}, type_(type) {}
 
-    bool owns_contents() const { return type_ >= Type::string && type_ != Type::boolean; }
     void free_contents() noexcept;
     Value copy_contents() const;
     Long convert_to_long() const;
