@@ -6,12 +6,14 @@
 #include "ext/session/module.h"
 #include "ext/standard/module.h"
 #include "ext/xml/module.h"
+#include "ext/zlib/module.h"
 
 namespace kiv {
 
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
-        &xml_module, &standard_module, &session_module, &posix_module, &pcre_module, &ctype_module,
+        &xml_module,  &standard_module, &session_module, &posix_module,
+        &pcre_module, &ctype_module,    &zlib_module,
     };
     return modules;
 }

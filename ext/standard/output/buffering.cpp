@@ -23,7 +23,8 @@ bool has_level(const Call& call, const char* complaint) {
 bool can_delete_level(const Call& call, const char* complaint = "delete buffer. No buffer to delete.") {
     if (!has_level(call, complaint)) return false;
     const OutputBuffer& level = *active_level();
-    if (level.removable || level.started) return true;
+    // A native handler that must stay keeps state which the rest of the response depends on.
+    if (level.removable || (level.started && level.native_handler == nullptr)) return true;
     vorn_report_error(Level::notice, "%s() failed to delete buffer %s.", call.name(),
                       level.handler_name.c_str());
     return false;

@@ -1,0 +1,105 @@
+#include "ext/zlib/gzip_file.h"
+
+#include <fcntl.h>
+#include <zlib.h>
+
+#include <cerrno>
+
+#include "main/files/file_stream.h"
+
+namespace kiv {
+namespace {
+
+std::shared_ptr<GzipFile> failure(int error) {
+    errno = error;
+    return nullptr;
+}
+
+// The library closes the descriptor that it is given, so it gets one of its own.
+std::shared_ptr<GzipFile> take_over(OpenedStream opened, const char* mode) {
+    if (!opened) return failure(opened.error);
+    if (dynamic_cast<FileStream*>(opened.stream.get()) == nullptr) {
+        opened.stream.reset();
+        return failure(EINVAL);
+    }
+    Descriptor duplicate(fcntl(opened->descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!duplicate) return nullptr;
+    gzFile file = gzdopen(duplicate.get(), mode);
+    if (file == nullptr) return failure(EINVAL);
+    duplicate.release();
+    return std::make_shared<GzipFile>(file);
+}
+
+}  // namespace
+
+std::shared_ptr<GzipFile> kiv_gz_open_wrapper(const Path& name, const String& mode, bool use_include_path) {
+    // The library would refuse this too, but only after "w+" had emptied the file.
+    if (mode.up_to_nul().find('+') != std::string_view::npos) return failure(EINVAL);
+    const OpenOptions options{.use_include_path = use_include_path, .enforce_safe_mode = true};
+    return take_over(kiv_open_with_wrappers(name, mode.up_to_nul(), options), mode.c_str());
+}
+
+GzipFile::~GzipFile() {
+    gzclose(file_);
+}
+
+size_t GzipFile::read(std::span<char> buffer) {
+    return gzfread(buffer.data(), 1, buffer.size(), file_);
+}
+
+std::optional<char> GzipFile::read_byte() {
+    const int byte = gzgetc(file_);
+    if (byte < 0) return std::nullopt;
+    return static_cast<char>(byte);
+}
+
+// The library's gzgets wants the whole buffer in advance.
+std::optional<String> GzipFile::read_line(size_t length) {
+    String line;
+    while (line.size() + 1 < length) {
+        const std::optional<char> byte = read_byte();
+        if (!byte) break;
+        line += *byte;
+        if (*byte == '\n') break;
+    }
+    if (line.empty() || has_failed()) return std::nullopt;
+    return line;
+}
+
+String GzipFile::read_up_to(size_t count) {
+    String bytes = Stream::read_up_to(count);
+    return has_failed() ? String() : std::move(bytes);
+}
+
+// A file that is merely cut short gives what it holds.
+bool GzipFile::has_failed() {
+    int status = Z_OK;
+    gzerror(file_, &status);
+    return status != Z_OK && status != Z_BUF_ERROR;
+}
+
+std::ptrdiff_t GzipFile::write(std::string_view bytes) {
+    return gzwrite(file_, bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+bool GzipFile::flush() {
+    return gzflush(file_, Z_SYNC_FLUSH) == Z_OK;
+}
+
+bool GzipFile::at_end() {
+    return gzeof(file_) != 0;
+}
+
+std::int64_t GzipFile::seek(std::int64_t offset) {
+    return gzseek(file_, offset, SEEK_SET);
+}
+
+std::int64_t GzipFile::position() {
+    return gztell(file_);
+}
+
+void GzipFile::rewind() {
+    gzrewind(file_);
+}
+
+}  // namespace kiv
