@@ -1,6 +1,7 @@
 # The language level, warnings and instrumentation that every target shares.
 
 option(KIV_SANITIZE "Build with AddressSanitizer and UBSan, and bypass the allocator's caches" OFF)
+option(KIV_FUZZ "Instrument for libFuzzer and build the fuzzer; needs Clang" OFF)
 option(KIV_TESTS "Build the tests and the test host" ON)
 
 set(CMAKE_CXX_STANDARD 20)
@@ -31,4 +32,9 @@ if(KIV_SANITIZE)
     add_compile_options(${sanitizers} -fno-omit-frame-pointer)
     add_link_options(${sanitizers})
     add_compile_definitions(KIV_SANITIZE _GLIBCXX_ASSERTIONS)
+endif()
+
+if(KIV_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
 endif()
