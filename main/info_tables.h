@@ -8,6 +8,9 @@ namespace kiv {
 
 struct ModuleEntry;
 
+// Stands in the place of a password.
+inline constexpr std::string_view masked_password = "******";
+
 void kiv_info_table_open();
 void kiv_info_table_close();
 

@@ -47,7 +47,7 @@ void write_server_table(const server_rec& server) {
 // Authorization headers, and the variables that copy them, hold a password in Base64.
 void write_masked_row(std::string_view name, std::string_view value) {
     const String lower_name = vorn_lowercase_bytes(name);
-    kiv_info_row({name, lower_name.view().ends_with("authorization") ? "******" : value});
+    kiv_info_row({name, lower_name.view().ends_with("authorization") ? masked_password : value});
 }
 
 void write_environment_table(const request_rec& request) {

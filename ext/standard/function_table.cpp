@@ -7,6 +7,7 @@
 #include "ext/standard/files/functions.h"
 #include "ext/standard/formatting/functions.h"
 #include "ext/standard/http/functions.h"
+#include "ext/standard/info/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/net/functions.h"
 #include "ext/standard/output/functions.h"
@@ -46,6 +47,13 @@ constexpr FunctionEntry rows[] = {
     {"md5", fn_md5},
     {"md5_file", fn_md5_file},
     {"crc32", fn_crc32},
+    {"kivinfo", fn_kivinfo},
+    {"kivversion", fn_kivversion},
+    {"kivcredits", fn_kivcredits},
+    {"kiv_logo_guid", fn_kiv_logo_guid},
+    {"vorn_logo_guid", fn_vorn_logo_guid},
+    {"kiv_sapi_name", fn_kiv_sapi_name},
+    {"kiv_uname", fn_kiv_uname},
     {"strnatcmp", fn_strnatcmp},
     {"strnatcasecmp", fn_strnatcasecmp},
     {"substr_count", fn_substr_count},
@@ -293,6 +301,7 @@ constexpr FunctionEntry rows[] = {
     {"pfsockopen", fn_pfsockopen, by_reference<3, 4>},
     {"pack", fn_pack},
     {"unpack", fn_unpack},
+    {"get_browser", fn_get_browser},
     {"crypt", fn_crypt},
     {"opendir", fn_opendir},
     {"closedir", fn_closedir},

@@ -4,16 +4,22 @@
 #include "ext/standard/arrays/constants.h"
 #include "ext/standard/calls/registered_calls.h"
 #include "ext/standard/encodings/crypt.h"
+#include "ext/standard/ereg/ereg.h"
 #include "ext/standard/files/startup.h"
 #include "ext/standard/function_table.h"
+#include "ext/standard/info/browsers.h"
+#include "ext/standard/info/pages.h"
 #include "ext/standard/math/elementary.h"
+#include "ext/standard/programs/dynamic_loading.h"
 #include "ext/standard/settings/settings.h"
 #include "ext/standard/strings/html.h"
 #include "ext/standard/strings/startup.h"
 #include "ext/standard/system/environment.h"
+#include "ext/standard/system/mail.h"
 #include "ext/standard/url_rewriter/url_scanner.h"
 #include "ext/standard/values/assertions.h"
 #include "ext/standard/values/incomplete_class.h"
+#include "main/info_tables.h"
 #include "main/version.h"
 
 namespace kiv {
@@ -28,14 +34,14 @@ Status kiv_standard_startup(const ModuleEntry& module) {
 
     kiv_environment_startup(module);
 
-    // @ information page
+    kiv_info_startup();
 
     kiv_html_startup();
     kiv_string_startup();
 
     kiv_file_startup();
 
-    // @ browser capabilities
+    kiv_browscap_startup();
 
     kiv_crypt_startup();
 
@@ -58,6 +64,15 @@ Status kiv_standard_request_startup() {
     return Status::ok;
 }
 
+void kiv_standard_info(const ModuleEntry& module) {
+    kiv_info_table_open();
+    kiv_ereg_info();
+    kiv_dl_info();
+    kiv_mail_info();
+    kiv_info_table_close();
+    kiv_info_module_directives(&module);
+}
+
 }  // namespace
 
 const ModuleEntry standard_module{
@@ -65,6 +80,7 @@ const ModuleEntry standard_module{
     .functions = standard_functions,
     .module_startup = kiv_standard_startup,
     .request_startup = kiv_standard_request_startup,
+    .info = kiv_standard_info,
     .version = kiv_version,
 };
 
