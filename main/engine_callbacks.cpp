@@ -1,5 +1,6 @@
 #include "main/engine_callbacks.h"
 
+#include "engine/core/bailout.h"
 #include "main/config/config_table.h"
 #include "main/core_settings.h"
 #include "main/errors/error_report.h"
@@ -14,7 +15,9 @@ std::optional<FileHandle> kiv_engine_open_file(const Path& name) {
     const OpenedStream file =
         kiv_open_with_wrappers(name, "rb", {.use_include_path = true, .wants_opened_path = true});
     if (!file) return std::nullopt;
-    return FileHandle{name.view(), file.opened_path, file->read_rest()};
+    String source = file->read_rest();
+    vorn_poll_interrupt();  // the server's time-out may have cut the text short
+    return FileHandle{name.view(), file.opened_path, std::move(source)};
 }
 
 void kiv_engine_message(HostMessage message, const char* file_name) {

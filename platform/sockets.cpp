@@ -1,4 +1,4 @@
-// Internet addresses, connecting within a time limit, and waiting for a descriptor.
+// Internet addresses, and connecting, sending and receiving within a time limit.
 #include "platform/sockets.h"
 
 #include <fcntl.h>
@@ -36,6 +36,17 @@ int await_connection(int socket, TimeLimit limit) {
     int error = 0;
     socklen_t length = sizeof error;
     return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error : errno;
+}
+
+bool becomes_ready(int socket, short events, TimeLimit limit) {
+    return vorn_interrupt_requested == 0 && wait_for_descriptor(socket, events, limit) == Readiness::ready;
+}
+
+template <auto query>
+std::optional<SocketAddress> queried_address(int socket) {
+    SocketAddress address;
+    socklen_t length = sizeof address.storage;
+    return query(socket, address.generic(), &length) == 0 ? std::optional(address) : std::nullopt;
 }
 
 }  // namespace
@@ -126,6 +137,44 @@ bool kiv_connect_with_timeout(int socket, const SocketAddress& address, TimeLimi
     if (limit) fcntl(socket, F_SETFL, flags);
     errno = error;
     return error == 0;
+}
+
+std::optional<SocketAddress> own_address(int socket) {
+    return queried_address<getsockname>(socket);
+}
+
+std::optional<SocketAddress> peer_address(int socket) {
+    return queried_address<getpeername>(socket);
+}
+
+bool send_all(int socket, std::string_view bytes, TimeLimit limit) {
+    while (!bytes.empty() && becomes_ready(socket, POLLOUT, limit)) {
+        const ssize_t count = send(socket, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (count < 0 && errno != EAGAIN) return false;
+        bytes.remove_prefix(std::max<ssize_t>(count, 0));
+    }
+    return bytes.empty();
+}
+
+ssize_t receive_some(int socket, std::span<char> buffer, TimeLimit limit) {
+    while (becomes_ready(socket, POLLIN, limit)) {
+        const ssize_t count = recv(socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (count >= 0 || errno != EAGAIN) return count;
+    }
+    return -1;
+}
+
+Descriptor accept_from(int listener, in_addr host, std::chrono::microseconds limit) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + limit;
+    while (limit > 0us && becomes_ready(listener, POLLIN, limit)) {
+        Descriptor connection(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection && errno != EAGAIN && errno != ECONNABORTED) break;
+        const std::optional<SocketAddress> peer = peer_address(connection.get());
+        if (peer && peer->host().s_addr == host.s_addr) return connection;
+        limit = duration_cast<microseconds>(deadline - steady_clock::now());
+    }
+    return {};
 }
 
 }  // namespace kiv

@@ -1,4 +1,4 @@
-// Internet addresses, connecting within a time limit, and waiting for a descriptor.
+// Internet addresses, and connecting, sending and receiving within a time limit.
 #pragma once
 
 #include <netinet/in.h>
@@ -54,5 +54,18 @@ Readiness wait_for_descriptor(int descriptor, short events, TimeLimit limit);
 
 // False with errno set, to ETIMEDOUT when the time ran out.
 bool kiv_connect_with_timeout(int socket, const SocketAddress& address, TimeLimit limit);
+
+// The two ends of a socket. None with errno set.
+std::optional<SocketAddress> own_address(int socket);
+std::optional<SocketAddress> peer_address(int socket);
+
+// In these the limit bounds each single wait, and a requested interrupt is a failure.
+bool send_all(int socket, std::string_view bytes, TimeLimit limit);
+
+// The count, 0 at the end of the stream, or -1.
+ssize_t receive_some(int socket, std::span<char> buffer, TimeLimit limit);
+
+// The first connection that `host` makes to a listener that does not block. Those of others are dropped.
+Descriptor accept_from(int listener, in_addr host, std::chrono::microseconds limit);
 
 }  // namespace kiv

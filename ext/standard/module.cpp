@@ -10,6 +10,7 @@
 #include "ext/standard/info/browsers.h"
 #include "ext/standard/info/pages.h"
 #include "ext/standard/math/elementary.h"
+#include "ext/standard/net/url_openers.h"
 #include "ext/standard/programs/dynamic_loading.h"
 #include "ext/standard/settings/settings.h"
 #include "ext/standard/strings/html.h"
@@ -53,7 +54,7 @@ Status kiv_standard_startup(const ModuleEntry& module) {
 
     kiv_url_rewriter_startup(module);
 
-    // @ URL openers
+    if (kiv_url_openers_startup() != Status::ok) return Status::failed;
 
     kiv_registered_calls_startup();
     return Status::ok;

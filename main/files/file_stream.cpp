@@ -35,6 +35,7 @@ size_t FileStream::read_unbuffered(std::span<char> buffer) {
     if (at_end_ || vorn_interrupt_requested != 0) return 0;
     write_pending();
     const ssize_t count = read_some(descriptor(), buffer);
+    read_failed_ = count < 0;
     // A descriptor that fails for good has ended too, or `while (!feof($file))` would never stop.
     at_end_ = count == 0 || (count < 0 && errno != EAGAIN && errno != EBADF);
     return std::max<ssize_t>(count, 0);

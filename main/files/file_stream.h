@@ -31,6 +31,7 @@ public:
     std::ptrdiff_t write(std::string_view bytes) override;
     bool flush() override;
     bool at_end() override { return at_end_; }
+    bool read_failed() const override { return read_failed_; }
     void forget_end() override { at_end_ = false; }
     int descriptor() const override { return descriptor_.get(); }
 
@@ -60,6 +61,7 @@ private:
     std::string_view unread_;              // within read_buffer_
     std::string pending_;                  // written by the script, but not yet to the descriptor
     bool at_end_ = false;
+    bool read_failed_ = false;
 };
 
 }  // namespace kiv

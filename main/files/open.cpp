@@ -110,11 +110,6 @@ std::string_view scheme_of(std::string_view name) {
     return name.substr(0, length > 1 && name.substr(length).starts_with(':') ? length : 0);
 }
 
-OpenedStream refuse_invalid_url(std::string_view url) {
-    vorn_report_error(Level::warning, "Invalid URL specified, %s", kiv_url_mask_password(url).c_str());
-    return OpenedStream::refusal();
-}
-
 OpenedStream kiv_open_url(const Path& name, std::string_view scheme, std::string_view mode,
                           OpenOptions options) {
     const std::string_view url = name.shown();
@@ -150,6 +145,11 @@ OpenedStream kiv_open_on_include_path(const Path& name, std::string_view mode, s
 
 OpenedStream kiv_open_checked_path(const Path& name, std::string_view mode, bool wants_opened_path) {
     return open_local(name, {.mode = mode, .wants_opened_path = wants_opened_path});
+}
+
+OpenedStream refuse_invalid_url(std::string_view url) {
+    vorn_report_error(Level::warning, "Invalid URL specified, %s", kiv_url_mask_password(url).c_str());
+    return OpenedStream::refusal();
 }
 
 Status kiv_url_wrapper_register(std::string_view scheme, UrlWrapper opener) {

@@ -46,6 +46,9 @@ OpenedStream kiv_open_checked_path(const Path& name, std::string_view mode, bool
 // Gets the whole URL, which holds no NUL.
 using UrlWrapper = OpenedStream (*)(std::string_view url, std::string_view mode, OpenOptions options);
 
+// Warns that the URL cannot be parsed.
+OpenedStream refuse_invalid_url(std::string_view url);
+
 // For start-up; the openers end with the engine. Fails when allow_url_fopen is off or the scheme is taken.
 Status kiv_url_wrapper_register(std::string_view scheme, UrlWrapper opener);
 void kiv_url_wrapper_unregister(std::string_view scheme);

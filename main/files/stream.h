@@ -37,6 +37,9 @@ public:
     // True once a read has met the end, not as soon as the last byte is taken.
     virtual bool at_end() = 0;
 
+    // Whether it was an error of a file or pipe that cut the last read short.
+    virtual bool read_failed() const { return false; }
+
     // Lets a file that has grown since a read met its end be read on. Other streams stay ended.
     virtual void forget_end() {}
 };

@@ -2,8 +2,10 @@
 #include "main/files/temporary_files.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kiv {
@@ -34,6 +36,13 @@ std::optional<TemporaryFile> kiv_temporary_file_open(const Path& directory, std:
         if (auto file = kiv_temporary_file_create_in(place, prefix)) return file;
     }
     return std::nullopt;
+}
+
+Descriptor open_anonymous_file() {
+    std::optional<TemporaryFile> file = kiv_temporary_file_create_in(Path(P_tmpdir), "tmp.");
+    if (!file) return {};
+    unlink(file->path.c_str());
+    return std::move(file->descriptor);
 }
 
 }  // namespace kiv

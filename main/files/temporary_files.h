@@ -26,4 +26,7 @@ std::vector<Path> temporary_directories(const Path& directory);
 // Tries each of those in turn.
 std::optional<TemporaryFile> kiv_temporary_file_open(const Path& directory, std::string_view prefix = "tmp.");
 
+// A file without a name, which is gone once it is closed. Empty with errno set.
+Descriptor open_anonymous_file();
+
 }  // namespace kiv

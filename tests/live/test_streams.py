@@ -6,6 +6,7 @@ import threading
 import unittest
 
 from apache import ApacheTestCase
+from peers import PeerTest
 from script_host import ScriptTest
 
 STATUS = """function status($s) {
@@ -15,28 +16,7 @@ STATUS = """function status($s) {
 }"""
 
 
-class SocketTest(ScriptTest):
-    def serve(self, talk, family=socket.AF_INET, address=("127.0.0.1", 0)):
-        """Has `talk` answer each connection. Returns the port."""
-        listener = socket.create_server(address, family=family)
-        self.addCleanup(listener.close)
-        self.addCleanup(listener.shutdown, socket.SHUT_RDWR)
-
-        def answer(connection):
-            with connection:
-                talk(connection)
-
-        def accept():
-            while True:
-                try:
-                    connection, _ = listener.accept()
-                except OSError:
-                    return
-                threading.Thread(target=answer, args=[connection], daemon=True).start()
-
-        threading.Thread(target=accept, daemon=True).start()
-        return listener.getsockname()[1] if family == socket.AF_INET else 0
-
+class SocketTest(PeerTest):
     def serve_echo(self, **place):
         def echo(connection):
             while data := connection.recv(65536):

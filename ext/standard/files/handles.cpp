@@ -56,10 +56,9 @@ void fn_fopen(Call& call) {
 
 void fn_tmpfile(Call& call) {
     if (!call.expect_args(0)) return;
-    std::optional<TemporaryFile> file = kiv_temporary_file_create_in(Path(P_tmpdir), "tmp.");
+    Descriptor file = open_anonymous_file();
     if (!file) return call.fail("tmpfile(): %s", error_text(errno));
-    unlink(file->path.c_str());
-    call.returns(vorn_resource_add(std::make_shared<FileStream>(std::move(file->descriptor), O_RDWR)));
+    call.returns(vorn_resource_add(std::make_shared<FileStream>(std::move(file), O_RDWR)));
 }
 
 void fn_fclose(Call& call) {

@@ -13,6 +13,13 @@ void fn_getservbyport(Call& call);
 void fn_getprotobyname(Call& call);
 void fn_getprotobynumber(Call& call);
 
+// dns.cpp
+void fn_gethostbyaddr(Call& call);
+void fn_gethostbyname(Call& call);
+void fn_gethostbynamel(Call& call);
+void fn_checkdnsrr(Call& call);
+void fn_getmxrr(Call& call);
+
 // sockets.cpp
 void fn_fsockopen(Call& call);
 void fn_pfsockopen(Call& call);
