@@ -1,0 +1,119 @@
+"""./serve, and the examples that it serves."""
+
+import contextlib
+import os
+import pathlib
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import unittest
+import urllib.error
+import urllib.request
+
+from apache import CHECKOUT, PATIENCE, free_port, wait_until
+
+SERVE = CHECKOUT / "serve"
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+def fetch(url, body=None, headers=None):
+    try:
+        with opener.open(urllib.request.Request(url, body, headers or {}), timeout=PATIENCE) as response:
+            return response.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def processes_that_mention(text):
+    found = []
+    for path in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+        with contextlib.suppress(OSError):
+            if text.encode() in path.read_bytes():
+                found.append(path.parent.name)
+    return found
+
+
+class Serve(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory(dir="/tmp")))
+        self.folder.chmod(0o755)
+
+    @contextlib.contextmanager
+    def serving(self, *arguments, command=SERVE, env=None, stop=signal.SIGTERM):
+        """Gives the URL. Afterwards checks that the signal leaves nothing behind."""
+        port = free_port()
+        self.terminal = self.folder / "terminal"
+        with open(self.terminal, "w") as terminal:
+            process = subprocess.Popen([command, "--port", str(port), *arguments], stdout=terminal, stderr=terminal,
+                                       cwd=self.folder, env=os.environ | (env or {}),
+                                       preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        try:
+            wait_until(lambda: "Command line" in self.terminal.read_text() or process.poll() is not None, "./serve")
+            self.assertIn(f"http://127.0.0.1:{port}/", self.terminal.read_text())
+            scratch = pathlib.Path(re.search(r"-d (\S+)", self.terminal.read_text())[1])
+            yield f"http://127.0.0.1:{port}/"
+        finally:
+            process.send_signal(stop)
+            process.wait(PATIENCE)
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(processes_that_mention(scratch.name), [])
+        self.assertFalse(scratch.exists())
+
+    def test_the_examples_run_from_a_checkout_that_only_its_owner_can_enter(self):
+        checkout = self.folder / "home"
+        checkout.mkdir(0o700)
+        shutil.copy(SERVE, checkout)
+        shutil.copytree(CHECKOUT / "examples", checkout / "examples")
+        for name in ["build", "conf", "tools", "packages.txt"]:
+            (checkout / name).symlink_to(CHECKOUT / name)
+
+        with self.serving(command=checkout / "serve", stop=signal.SIGINT) as url:
+            pages = re.findall(r'href="(\w+)\.kiv"', fetch(url))
+            self.assertIn("hello", pages)
+            for page in pages:
+                self.assertNotRegex(fetch(f"{url}{page}.kiv"), "</b> on line <b>", page)
+                self.assertIn(f"<h1>{page}.kiv</h1>", fetch(f"{url}source.kiv?page={page}"))
+            self.assertIn("59.40", fetch(url + "table.kiv"))
+            self.assertIn("Hello, O'Hara &lt;3!", fetch(url + "form.kiv", b"name=O'Hara+<3"))
+            body = b'--B\r\nContent-Disposition: form-data; name="document"; filename="a"\r\n\r\nabc\r\n--B--\r\n'
+            self.assertIn("900150983cd24fb0d6963f7d28e17f72",
+                          fetch(url + "upload.kiv", body, {"Content-Type": "multipart/form-data; boundary=B"}))
+
+    def test_a_folder_of_ones_own(self):
+        site = self.folder / 'a "site" [1]'
+        site.mkdir()
+        site.chmod(0o755)
+        for path, text in {
+            self.folder / "kiv.ini": "precision=3",
+            site / ".htaccess": "kiv_value highlight.bg red",
+            site / "index.kiv": '<?kiv error_log("for the terminal"); echo 1 / 3, ini_get("highlight.bg");',
+            site / "shown.kivs": "<?kiv echo 1;",
+        }.items():
+            path.write_text(text)
+            path.chmod(0o644)
+
+        with self.serving(site.name, env={"KIVRC": "."}) as url:
+            self.assertEqual(fetch(url), "0.333red")
+            self.assertIn("&lt;?kiv", fetch(url + "shown.kivs"))
+            self.assertEqual(fetch(url + ".htaccess"), 403)
+            wait_until(lambda: "for the terminal" in self.terminal.read_text(), "the error log")
+
+    def test_each_mistake_gets_one_line(self):
+        (self.folder / "closed").mkdir(0)
+        busy = self.enterContext(socket.create_server(("127.0.0.1", 0))).getsockname()[1]
+        for arguments, expected in [
+            (["--port", str(busy)], f"port {busy} is already in use"),
+            (["missing"], "there is no folder missing"),
+            (["closed"], "cannot read"),
+            (["--port", "http"], "not a port number"),
+        ]:
+            run = subprocess.run([SERVE, *arguments], cwd=self.folder, capture_output=True, text=True, timeout=PATIENCE)
+            self.assertEqual((run.returncode, run.stdout), (1, ""))
+            self.assertRegex(run.stderr, rf"\Aserve: .*{expected}.*\n\Z")
+
+
+if __name__ == "__main__":
+    unittest.main()
