@@ -126,6 +126,11 @@ class Sessions(ApacheTestCase):
                     self.stored_session("corrupt", content)
                     self.assertEqual(self.server.request(f"/{script}.kiv", headers=cookie("corrupt")).text, "1")
 
+    def test_a_file_nested_beyond_the_stack_costs_one_request(self):
+        self.stored_session("deep", "count|" + "a:1:{i:0;" * 500_000)
+        first, second = (self.server.request("/count.kiv", headers=cookie("deep")).text for _ in range(2))
+        self.assertEqual((first[:13], second), ("\nFatal error:", "1"))
+
     def test_only_regular_files_are_used(self):
         victim = self.server.write("victim.txt", "count|i:7;")
         (self.server.tmp / "sess_link").symlink_to(victim)

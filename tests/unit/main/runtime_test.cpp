@@ -8,6 +8,9 @@
 
 #include "engine/module/directives.h"
 #include "ext/builtin_modules.h"
+#include "ext/session/serializer.h"
+#include "ext/session/session.h"
+#include "ext/session/trans_sid.h"
 #include "main/request/request_cycle.h"
 #include "main/request/special_queries.h"
 #include "main/server_api/response_headers.h"
@@ -121,6 +124,26 @@ TEST_F(Runtime, OnlyTheAdministratorMayLogOutsideTheBaseDirectory) {
     EXPECT_TRUE(fs::exists(folder / "site/user.log"));
     log_to(folder / "admin.log", IniAccess::system);
     EXPECT_TRUE(fs::exists(folder / "admin.log"));
+}
+
+TEST_F(Runtime, OtherModulesCanAddSessionFormatsAndAdaptUrls) {
+    static constexpr Serializer picky{"picky", [] { return String(); },
+                                      [](const String&) { return Status::failed; }};
+    start("html_errors=0\nsession.save_path=" + folder.string());
+    for (int free_slots = 8; free_slots >= 0; --free_slots) {
+        EXPECT_EQ(kiv_session_register_serializer(picky), free_slots > 0 ? Status::ok : Status::failed);
+    }
+    const std::string output =
+        run("ini_set('session.serialize_handler', 'PICKY'); session_start();", "KIVSESSID=a");
+    EXPECT_TRUE(
+        output.starts_with("\nWarning: Failed to decode session object. Session has been destroyed."));
+    EXPECT_FALSE(fs::exists(folder / "sess_a"));
+
+    ASSERT_EQ(kiv_request_begin({.method = "GET", .query_string = "KIVSESSID=b"}), Status::ok);
+    EXPECT_FALSE(kiv_session_adapt_url("page#top"));
+    kiv_session_start();
+    EXPECT_EQ(kiv_session_adapt_url("page#top").value_or("").view(), "page?KIVSESSID=b#top");
+    kiv_request_end();
 }
 
 TEST_F(Runtime, LogoQueriesAnswerWithImages) {
