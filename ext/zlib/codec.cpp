@@ -4,6 +4,7 @@
 
 #include "engine/core/bailout.h"
 #include "engine/core/scope_guard.h"
+#include "engine/core/unit_state.h"
 
 namespace kiv {
 namespace {
@@ -44,24 +45,51 @@ void append_low_byte_first(String& output, uLong number) {
 
 }  // namespace
 
-Deflater::Deflater(Framing framing, int level) : is_gzip_(framing == Framing::gzip) {
-    start_status_ = deflateInit2(&stream_, level, Z_DEFLATED, window_bits(framing), memory_level(framing),
-                                 Z_DEFAULT_STRATEGY);
+// The library's side of a Deflater. It cannot move.
+struct DeflateState {
+    DeflateState(Framing wanted_framing, int wanted_level) : framing(wanted_framing), level(wanted_level) {
+        start_status = deflateInit2(&stream, level, Z_DEFLATED, window_bits(framing), memory_level(framing),
+                                    Z_DEFAULT_STRATEGY);
+    }
+
+    DeflateState(const DeflateState&) = delete;
+    DeflateState& operator=(const DeflateState&) = delete;
+    ~DeflateState() { deflateEnd(&stream); }
+
+    Framing framing;
+    int level;
+    z_stream stream{};
+    int start_status;
+};
+
+// The state last used is kept. Its tables are so large that malloc would return them to the system each time,
+// which costs far more than compressing a page.
+static ProcessLocal<std::unique_ptr<DeflateState>> spare_state;
+
+Deflater::Deflater(Framing framing, int level) : state_(std::move(*spare_state)) {
+    if (!state_ || state_->framing != framing || state_->level != level ||
+        deflateReset(&state_->stream) != Z_OK)
+        state_ = std::make_unique<DeflateState>(framing, level);
+}
+
+Deflater::~Deflater() {
+    *spare_state = std::move(state_);
 }
 
 int Deflater::run(std::string_view input, int flush_mode, String& output) {
-    if (start_status_ != Z_OK) return start_status_;
-    set_input(stream_, input);
-    if (is_gzip_) {
+    if (state_->start_status != Z_OK) return state_->start_status;
+    z_stream& stream = state_->stream;
+    set_input(stream, input);
+    if (state_->framing == Framing::gzip) {
         if (!std::exchange(header_written_, true)) output += gzip_header;
-        if (!input.empty()) crc_ = crc32(crc_, stream_.next_in, stream_.avail_in);
+        if (!input.empty()) crc_ = crc32(crc_, stream.next_in, stream.avail_in);
     }
     constexpr size_t flush_marker_room = 16;
-    const size_t room = deflateBound(&stream_, input.size()) + flush_marker_room;
+    const size_t room = deflateBound(&stream, input.size()) + flush_marker_room;
     int status = Z_OK;
     do {
-        status = step(deflate, stream_, flush_mode, room, output);
-    } while (can_go_on(status) && stream_.avail_out == 0);
+        status = step(deflate, stream, flush_mode, room, output);
+    } while (can_go_on(status) && stream.avail_out == 0);
     return status;
 }
 
@@ -73,9 +101,9 @@ int Deflater::flush(std::string_view input, String& output) {
 int Deflater::finish(std::string_view input, String& output) {
     const int status = run(input, Z_FINISH, output);
     if (status != Z_STREAM_END) return can_go_on(status) ? Z_BUF_ERROR : status;
-    if (is_gzip_) {
+    if (state_->framing == Framing::gzip) {
         append_low_byte_first(output, crc_);
-        append_low_byte_first(output, stream_.total_in);
+        append_low_byte_first(output, state_->stream.total_in);
     }
     return Z_OK;
 }

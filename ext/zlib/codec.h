@@ -4,6 +4,8 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <memory>
+
 #include "engine/value/string.h"
 
 namespace kiv {
@@ -17,13 +19,13 @@ enum class Framing { raw, zlib, gzip };
 // No name and no time, and the same at every level.
 inline constexpr std::string_view gzip_header{"\x1f\x8b\x08\0\0\0\0\0\0\x03", 10};
 
+struct DeflateState;
+
 class Deflater {
 public:
     // A failure to start shows in the result of every operation.
     Deflater(Framing framing, int level);
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    ~Deflater() { deflateEnd(&stream_); }
+    ~Deflater();
 
     // Appends enough for a reader to get back all the input so far.
     int flush(std::string_view input, String& output);
@@ -34,9 +36,7 @@ public:
 private:
     int run(std::string_view input, int flush_mode, String& output);
 
-    z_stream stream_{};
-    int start_status_;
-    bool is_gzip_;
+    std::unique_ptr<DeflateState> state_;
     bool header_written_ = false;
     uLong crc_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "main/files/file_stream.h"
@@ -53,14 +55,15 @@ std::optional<char> GzipFile::read_byte() {
     return static_cast<char>(byte);
 }
 
-// The library's gzgets wants the whole buffer in advance.
+// In pieces, so that a huge length costs nothing. A piece may hold NULs, so only the position tells its size.
 std::optional<String> GzipFile::read_line(size_t length) {
+    std::array<char, 4096> piece;
     String line;
-    while (line.size() + 1 < length) {
-        const std::optional<char> byte = read_byte();
-        if (!byte) break;
-        line += *byte;
-        if (*byte == '\n') break;
+    while (line.size() + 1 < length && !line.view().ends_with('\n')) {
+        const std::int64_t start = position();
+        const size_t room = std::min(piece.size(), length - line.size());
+        if (gzgets(file_, piece.data(), static_cast<int>(room)) == nullptr) break;
+        line.append({piece.data(), static_cast<size_t>(position() - start)});
     }
     if (line.empty() || has_failed()) return std::nullopt;
     return line;

@@ -90,7 +90,8 @@ class ResponseTest(ApacheTestCase):
         self.assertIn("Fatal error", self.run_compressed("<?kiv nothing();"))
 
     def test_conflicting_directory_settings_do_not_outlast_their_request(self):
-        self.server.run("<?kiv echo 1;", folder="conflict", headers={"Accept-Encoding": "gzip"})
+        self.assertEqual(self.server.run("<?kiv echo 1;", folder="conflict").status, 500)
+        self.assertIn("Cannot use both zlib.output_compression and output_handler", self.server.log())
         self.assertEqual(self.server.run("<?kiv echo 1;", headers={"Accept-Encoding": "gzip"}).text, "1")
 
 

@@ -11,7 +11,7 @@ FOLLOWING_LINKS = [
     'fopen($file, "r")', 'fopen($file, "a")', 'fopen($new, "w")', 'fopen($file, "r", 1)', 'fopen("file:$file", "r")',
     "file($file)", "readfile($file)", "get_meta_tags($file)", 'copy($file, "copy")', 'copy("own", $file)',
     'copy("own", $new)', "chmod($file, 0600)", "touch($file, 1)", "touch($new)", 'tempnam($folder, "t")',
-    "opendir($folder)", "dir($folder)",
+    "opendir($folder)", "dir($folder)", 'gzopen($file, "r")', 'gzopen($new, "w")', "gzfile($file)", "readgzfile($file)",
     *(f"{name}($file)" for name in "fileperms fileinode filesize fileowner filegroup fileatime filemtime filectime "
       "filetype is_writable is_writeable is_readable is_executable is_file is_dir file_exists stat".split()),
 ]
