@@ -10,46 +10,34 @@
 namespace kiv {
 namespace {
 
-// The elements of an array, as the arguments of a call.
-class SpreadArguments {
-public:
-    SpreadArguments(Call& call, size_t position) {
-        // A parameter taken by reference reaches the caller's array only if that was passed by reference too.
-        const bool writes_back = call[position].is_ref();
-        const ArrayRef elements = call.array(position);
-        for (Array::Position element = elements->begin(); element; ++element) {
-            slots_.push_back(element->value);
-            if (writes_back) origins_.emplace_back(element, element->value);
-        }
-    }
+// Converting the argument then leaves the caller's variable alone, even if that was passed by reference.
+void drop_reference(Call& call, size_t position) {
+    call.slot(position) = call.slot(position).by_value();
+}
 
-    std::span<ValueRef> slots() { return slots_; }
+// A parameter taken by reference reaches the caller's variable only through an element that is a reference.
+std::vector<ValueRef> spread_argument(Call& call, size_t position) {
+    drop_reference(call, position);
+    const ArrayRef elements = call.array(position);
+    std::vector<ValueRef> arguments;
+    arguments.reserve(elements->size());
+    for (const Array::Entry& element : *elements) arguments.push_back(element.value);
+    return arguments;
+}
 
-    void write_back() {
-        for (size_t i = 0; i < origins_.size(); ++i) {
-            if (slots_[i].get() != origins_[i].second.get()) origins_[i].first->value = slots_[i];
-        }
-    }
-
-private:
-    std::vector<ValueRef> slots_;
-    std::vector<std::pair<Array::Position, ValueRef>> origins_;
-};
-
-void return_result(Call& call, ValueRef result, const String& name) {
-    if (!result) return vorn_report_error(Level::warning, "Unable to call %s()", name.c_str());
-    call.returns(std::move(result).into_contents());
+void call_and_return(Call& call, const Value& callable, std::span<ValueRef> arguments,
+                     ValueRef* object = nullptr) {
+    ValueRef result = vorn_call_function_ex(callable, arguments, Separation::allowed, object);
+    if (result) return call.returns(std::move(result).into_contents());
+    vorn_report_error(Level::warning, "Unable to call %s()", vorn_callable_name(callable).c_str());
 }
 
 void call_function(Call& call, std::span<ValueRef> arguments) {
+    if (!call[0].is_array()) drop_reference(call, 0);
     const Value& callable = callback_argument(call);
-    const String name = vorn_callable_name(callable);
-    if (!vorn_is_callable(callable)) {
-        vorn_report_error(Level::warning, "%s() expects first argument, '%s', to be a valid callback",
-                          call.name(), name.c_str());
-        return;
-    }
-    return_result(call, vorn_call_function_ex(callable, arguments, Separation::allowed), name);
+    if (vorn_is_callable(callable)) return call_and_return(call, callable, arguments);
+    vorn_report_error(Level::warning, "%s() expects first argument, '%s', to be a valid callback",
+                      call.name(), vorn_callable_name(callable).c_str());
 }
 
 // The notice comes first, whatever is wrong with the call.
@@ -65,8 +53,8 @@ bool may_call_method(Call& call, size_t least, size_t most) {
 }
 
 void call_method(Call& call, std::span<ValueRef> arguments) {
-    const String name = call.string(0);
-    return_result(call, vorn_call_function_ex(name, arguments, Separation::allowed, &call.slot(1)), name);
+    drop_reference(call, 0);
+    call_and_return(call, call.string(0), arguments, &call.slot(1));
 }
 
 }  // namespace
@@ -77,9 +65,8 @@ void fn_call_user_func(Call& call) {
 
 void fn_call_user_func_array(Call& call) {
     if (!call.expect_args(2)) return;
-    SpreadArguments arguments(call, 1);
-    call_function(call, arguments.slots());
-    arguments.write_back();
+    std::vector<ValueRef> arguments = spread_argument(call, 1);
+    call_function(call, arguments);
 }
 
 void fn_call_user_method(Call& call) {
@@ -88,9 +75,8 @@ void fn_call_user_method(Call& call) {
 
 void fn_call_user_method_array(Call& call) {
     if (!may_call_method(call, 3, 3)) return;
-    SpreadArguments arguments(call, 2);
-    call_method(call, arguments.slots());
-    arguments.write_back();
+    std::vector<ValueRef> arguments = spread_argument(call, 2);
+    call_method(call, arguments);
 }
 
 }  // namespace kiv

@@ -5,6 +5,7 @@
 #include "engine/core/unit_state.h"
 #include "engine/executor/callback.h"
 #include "engine/module/callable.h"
+#include "engine/module/classes.h"
 #include "engine/value/comparisons.h"
 #include "ext/standard/calls/functions.h"
 #include "main/runtime.h"
@@ -29,20 +30,26 @@ struct UserCallbackEntry {
 RequestLocal<HashTable<UserCallbackEntry>> shutdown_functions;
 RequestLocal<HashTable<UserCallbackEntry>> tick_functions;
 
-void report_missing(const Value& callable) {
-    vorn_report_error(Level::warning, "Unable to call %s() - function does not exist",
-                      vorn_callable_name(callable).c_str());
+// Only for the name of a function, and for an array that starts with an object and the name of a method.
+std::optional<String> name_to_report(const Value& callable) {
+    if (callable.is_string()) return callable.as_string();
+    if (!callable.is_array()) return std::nullopt;
+    const ValueRef* owner = callable.table().find(0);
+    const ValueRef* method = callable.table().find(1);
+    if (owner == nullptr || method == nullptr) return std::nullopt;
+    if (!(*owner)->is_object() || !(*method)->is_string()) return std::nullopt;
+    return String::concat({(*owner)->object_class().name, "::", (*method)->as_view()});
 }
 
-bool names_function_or_method_of_object(const Value& callable) {
-    if (!vorn_is_callable(callable, CallableTest::syntax_only)) return false;
-    return callable.is_string() || (*callable.table().find(0))->is_object();
+void report_missing(const String& name) {
+    vorn_report_error(Level::warning, "Unable to call %s() - function does not exist", name.c_str());
 }
 
 // A function that ends the script skips the rest.
 void kiv_run_shutdown_functions() {
     for (auto& entry : *shutdown_functions) {
-        if (!entry.value.run()) report_missing(*entry.value.callable);
+        const Value& callable = *entry.value.callable;
+        if (!entry.value.run()) report_missing(name_to_report(callable).value_or(vorn_callable_name(callable)));
     }
     shutdown_functions->clear();
 }
@@ -50,8 +57,8 @@ void kiv_run_shutdown_functions() {
 void kiv_run_tick_functions(Long /*interval*/) {
     for (auto& entry : *tick_functions) {
         if (entry.value.run()) continue;
-        if (names_function_or_method_of_object(*entry.value.callable)) {
-            report_missing(*entry.value.callable);
+        if (const std::optional<String> name = name_to_report(*entry.value.callable)) {
+            report_missing(*name);
         } else {
             vorn_report_error(Level::warning, "Unable to call tick function");
         }
