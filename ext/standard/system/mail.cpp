@@ -21,7 +21,6 @@ String header_value(String text) {
     size_t length = text.size();
     while (length != 0 && ascii::is_space(text[length - 1])) --length;
     text.truncate(length);
-    text.truncate(text.up_to_nul().size());
     std::ranges::replace_if(
         text.writable(), [](unsigned char byte) { return std::iscntrl(byte) != 0; }, ' ');
     return text;
@@ -30,8 +29,8 @@ String header_value(String text) {
 String compose(const Mail& mail) {
     String text =
         String::concat({"To: ", header_value(mail.to), "\nSubject: ", header_value(mail.subject), "\n"});
-    if (mail.headers) text.append(mail.headers->up_to_nul()).append("\n");
-    return text.append("\n").append(mail.message.up_to_nul()).append("\n");
+    if (mail.headers) text.append(*mail.headers).append("\n");
+    return text.append("\n").append(mail.message).append("\n");
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ bool kiv_send_mail(const Mail& mail) {
     const IniValue program = vorn_ini_get_string("sendmail_path");
     if (!program) return false;
     String command = *program;
-    if (mail.parameter) command.append(" ").append(kiv_escape_shell_arg(mail.parameter->up_to_nul()));
+    if (mail.parameter) command.append(" ").append(kiv_escape_shell_arg(*mail.parameter));
     const String text = compose(mail);
 
     const std::shared_ptr<PipeStream> pipe = PipeStream::open(command, PipeDirection::to_command);

@@ -7,8 +7,8 @@
 
 namespace kiv {
 
-// Each text ends at its first NUL. Control bytes are taken out of the recipient and the subject; the extra
-// headers go out as they are.
+// Control bytes in the recipient and the subject become blanks; the message and the extra headers go out as
+// they are.
 struct Mail {
     String to;
     String subject;
