@@ -100,8 +100,11 @@ private:
     void write_sleeping_object(ValueRef& slot) {
         // The call can put another Value into the slot, and that is the one to remember.
         const ValueRef names = vorn_call_function("__sleep", {}, &slot);
-        if (!names || !names->has_table() || !slot->is_object()) return write_filler();
         written_.add(slot);
+        if (!names || !names->has_table() || !slot->is_object()) {
+            text_ += null_form;
+            return;
+        }
 
         const ArrayRef properties = slot->hold_table();
         write_counted_text("O:", slot->object_class().name, "\":");
