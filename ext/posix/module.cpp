@@ -120,7 +120,7 @@ const char* or_empty(const char* text) {
     return text != nullptr ? text : "";
 }
 
-Array to_array(const group& entry) {
+Array kiv_posix_group_to_array(const group& entry) {
     Array members;
     for (char** member = entry.gr_mem; *member != nullptr; ++member) members.append(*member);
     Array fields;
@@ -130,7 +130,7 @@ Array to_array(const group& entry) {
     return fields;
 }
 
-Array to_array(const passwd& entry) {
+Array kiv_posix_passwd_to_array(const passwd& entry) {
     Array fields;
     fields.set("name", entry.pw_name);
     fields.set("passwd", or_empty(entry.pw_passwd));
@@ -143,7 +143,7 @@ Array to_array(const passwd& entry) {
 }
 
 // The system sets no error number for an entry that is merely missing.
-template <auto look_up, class Wanted>
+template <auto look_up, auto to_array, class Wanted>
 void return_entry(Call& call, Wanted wanted) {
     errno = 0;
     if (const auto* entry = look_up(wanted)) return call.returns(to_array(*entry));
@@ -151,16 +151,16 @@ void return_entry(Call& call, Wanted wanted) {
     fail(call);
 }
 
-template <auto look_up>
+template <auto look_up, auto to_array>
 void fn_entry_by_name(Call& call) {
     String name;
-    if (vorn_parse_args(call, "s", name) == Status::ok) return_entry<look_up>(call, name.c_str());
+    if (vorn_parse_args(call, "s", name) == Status::ok) return_entry<look_up, to_array>(call, name.c_str());
 }
 
-template <auto look_up>
+template <auto look_up, auto to_array>
 void fn_entry_by_id(Call& call) {
     Long id = 0;
-    if (vorn_parse_args(call, "l", id) == Status::ok) return_entry<look_up>(call, id);
+    if (vorn_parse_args(call, "l", id) == Status::ok) return_entry<look_up, to_array>(call, id);
 }
 
 void fn_posix_get_last_error(Call& call) {
@@ -191,10 +191,10 @@ constexpr FunctionEntry functions[] = {
     {"posix_ttyname", fn_posix_ttyname},
     {"posix_isatty", fn_posix_isatty},
     {"posix_getcwd", fn_posix_getcwd},
-    {"posix_getgrnam", fn_entry_by_name<getgrnam>},
-    {"posix_getgrgid", fn_entry_by_id<getgrgid>},
-    {"posix_getpwnam", fn_entry_by_name<getpwnam>},
-    {"posix_getpwuid", fn_entry_by_id<getpwuid>},
+    {"posix_getgrnam", fn_entry_by_name<getgrnam, kiv_posix_group_to_array>},
+    {"posix_getgrgid", fn_entry_by_id<getgrgid, kiv_posix_group_to_array>},
+    {"posix_getpwnam", fn_entry_by_name<getpwnam, kiv_posix_passwd_to_array>},
+    {"posix_getpwuid", fn_entry_by_id<getpwuid, kiv_posix_passwd_to_array>},
     {"posix_get_last_error", fn_posix_get_last_error},
     {"posix_errno", fn_posix_get_last_error},
     {"posix_strerror", fn_posix_strerror},
