@@ -19,7 +19,6 @@ TimeOfDay time_of_day() {
 }
 
 std::optional<std::tm> kiv_local_time_parts(std::time_t time) {
-    tzset();
     std::tm parts{};
     return localtime_r(&time, &parts) != nullptr ? std::optional(parts) : std::nullopt;
 }

@@ -1,4 +1,5 @@
-// The time of day and the local time zone. Each conversion follows TZ as it is at that moment.
+// The time of day and the local time zone. Whoever changes TZ calls tzset: doing so for each conversion would
+// cost a look at the zone's file.
 #pragma once
 
 #include <ctime>

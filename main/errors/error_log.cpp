@@ -3,11 +3,11 @@
 #include <fcntl.h>
 
 #include <array>
-#include <ctime>
 
 #include "main/files/access.h"
 #include "main/server_api/request_state.h"
 #include "main/server_api/server_module.h"
+#include "platform/clock.h"
 
 namespace kiv {
 namespace {
@@ -30,12 +30,9 @@ Descriptor open_log_file() {
 }
 
 std::string time_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    tzset();
-    localtime_r(&now, &parts);
-    std::array<char, 128> text{};
-    return {text.data(), std::strftime(text.data(), text.size(), "[%d-%b-%Y %H:%M:%S] ", &parts)};
+    const std::tm parts = kiv_local_time_parts(time_of_day().seconds).value_or(std::tm{});
+    std::array<char, 128> text;
+    return std::string(format_time_parts(text, "[%d-%b-%Y %H:%M:%S] ", parts));
 }
 
 // A relative name is fixed now, or a later change of directory would move the log past the checks.

@@ -22,7 +22,7 @@ struct SafeModeLists {
 
 bool set_variable(const std::string& name, const char* value) {
     const bool is_set = (value != nullptr ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str())) == 0;
-    if (name == "TZ") tzset();
+    if (name.starts_with("TZ")) tzset();
     return is_set;
 }
 
