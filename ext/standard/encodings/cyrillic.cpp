@@ -1,11 +1,10 @@
 // Converting text between five Cyrillic code pages, always by way of KOI8-R.
 #include "engine/module/call.h"
 #include "ext/standard/encodings/functions.h"
+#include "ext/standard/strings/byte_tables.h"
 
 namespace kiv {
 namespace {
-
-using ByteMap = std::array<unsigned char, 256>;
 
 struct CodePage {
     ByteMap to_koi8;
@@ -21,23 +20,25 @@ struct Run {
 constexpr std::u16string_view capitals = u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
 constexpr std::u16string_view small_letters = u"абвгдежзийклмнопрстуфхцчшщъыьэюя";
 
-constexpr unsigned char koi8_byte(char16_t letter) {
+constexpr char koi8_byte(char16_t letter) {
     constexpr std::u16string_view from_c0 =
         u"юабцдефгхийклмнопярстужвьызшэщчъЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
-    return letter == u'ё' ? 0xa3 : letter == u'Ё' ? 0xb3 : 0xc0 + from_c0.find(letter);
+    return static_cast<char>(letter == u'ё' ? 0xa3 : letter == u'Ё' ? 0xb3 : 0xc0 + from_c0.find(letter));
 }
 
 // `others` stands in for the bytes from 128 up that are no letters; the last character serves for the rest.
 constexpr CodePage code_page(std::initializer_list<Run> runs, std::string_view others = " ") {
-    CodePage page{};
-    for (size_t byte = 0; byte < 256; ++byte) {
-        page.to_koi8[byte] = byte < 128 ? byte : others[std::min(byte - 128, others.size() - 1)];
-        page.from_koi8[byte] = byte < 128 ? byte : ' ';
+    constexpr size_t ascii_codes = 128;
+    CodePage page;
+    for (size_t code = ascii_codes; code < byte_values; ++code) {
+        page.to_koi8.set(static_cast<char>(code), others[std::min(code - ascii_codes, others.size() - 1)]);
+        page.from_koi8.set(static_cast<char>(code), ' ');
     }
-    for (auto [byte, letters] : runs) {
+    for (auto [code, letters] : runs) {
         for (const char16_t letter : letters) {
-            page.to_koi8[byte] = koi8_byte(letter);
-            page.from_koi8[koi8_byte(letter)] = byte++;
+            const auto byte = static_cast<char>(code++);
+            page.to_koi8.set(byte, koi8_byte(letter));
+            page.from_koi8.set(koi8_byte(letter), byte);
         }
     }
     return page;
@@ -69,10 +70,6 @@ const CodePage* find_code_page(char letter, const char* role) {
     }
 }
 
-void translate(String& text, const ByteMap& map) {
-    for (char& byte : text.writable()) byte = static_cast<char>(map[static_cast<unsigned char>(byte)]);
-}
-
 }  // namespace
 
 void fn_convert_cyr_string(Call& call) {
@@ -80,8 +77,12 @@ void fn_convert_cyr_string(Call& call) {
     String text = call.string(0);
     const String from = call.string(1);
     const String to = call.string(2);
-    if (const CodePage* source = find_code_page(from[0], "source")) translate(text, source->to_koi8);
-    if (const CodePage* target = find_code_page(to[0], "destination")) translate(text, target->from_koi8);
+    if (const CodePage* source = find_code_page(from[0], "source")) {
+ text = kiv_translate_bytes(std::move(text), source->to_koi8);
+}
+    if (const CodePage* target = find_code_page(to[0], "destination")) {
+ text = kiv_translate_bytes(std::move(text), target->from_koi8);
+}
     call.returns(std::move(text));
 }
 
