@@ -49,7 +49,8 @@ void report_missing(const String& name) {
 void kiv_run_shutdown_functions() {
     for (auto& entry : *shutdown_functions) {
         const Value& callable = *entry.value.callable;
-        if (!entry.value.run()) report_missing(name_to_report(callable).value_or(vorn_callable_name(callable)));
+        if (!entry.value.run())
+            report_missing(name_to_report(callable).value_or(vorn_callable_name(callable)));
     }
     shutdown_functions->clear();
 }

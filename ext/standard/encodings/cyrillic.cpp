@@ -78,11 +78,11 @@ void fn_convert_cyr_string(Call& call) {
     const String from = call.string(1);
     const String to = call.string(2);
     if (const CodePage* source = find_code_page(from[0], "source")) {
- text = kiv_translate_bytes(std::move(text), source->to_koi8);
-}
+        text = kiv_translate_bytes(std::move(text), source->to_koi8);
+    }
     if (const CodePage* target = find_code_page(to[0], "destination")) {
- text = kiv_translate_bytes(std::move(text), target->from_koi8);
-}
+        text = kiv_translate_bytes(std::move(text), target->from_koi8);
+    }
     call.returns(std::move(text));
 }
 

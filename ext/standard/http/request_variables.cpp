@@ -33,10 +33,14 @@ void fn_import_request_variables(Call& call) {
                           call.name());
     }
     for (const char letter : vorn_lowercase_bytes(call.string(0))) {
-        if (letter == 'g') import_array(RequestArray::get, prefix);
-        if (letter == 'p') import_array(RequestArray::post, prefix);
-        if (letter == 'p') import_array(RequestArray::files, prefix);
-        if (letter == 'c') import_array(RequestArray::cookie, prefix);
+        if (letter == 'g') {
+            import_array(RequestArray::get, prefix);
+        } else if (letter == 'p') {
+            import_array(RequestArray::post, prefix);
+            import_array(RequestArray::files, prefix);
+        } else if (letter == 'c') {
+            import_array(RequestArray::cookie, prefix);
+        }
     }
 }
 

@@ -17,9 +17,12 @@ namespace {
 
 // Only its owner can read a temporary file; the kept one is like any other that the script creates.
 bool rename_into_place(const Path& temporary, const Path& target) {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) return false;
     const mode_t mask = umask(0);
     umask(mask);
-    return chmod(temporary.c_str(), 0666 & ~mask) == 0 && std::rename(temporary.c_str(), target.c_str()) == 0;
+    // The file has moved even where the file system keeps no modes.
+    chmod(target.c_str(), 0666 & ~mask);
+    return true;
 }
 
 // The copy is made beside the target, so that a failure leaves the old file as it was.
