@@ -28,6 +28,8 @@ public:
         if (value->is_ref()) references_.emplace(value.get(), Written{value, count_});
     }
 
+    Long last_number() const { return count_; }
+
     // Only a reference is ever found: what is merely shared is written again in full.
     std::optional<Long> number_of(const Value& value) const {
         const auto found = value.is_ref() ? references_.find(&value) : references_.end();

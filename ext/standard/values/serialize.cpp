@@ -1,8 +1,10 @@
 // Writing values as text.
+#include "engine/core/scope_guard.h"
 #include "engine/core/stack_guard.h"
 #include "engine/executor/callback.h"
 #include "engine/module/call.h"
 #include "engine/value/number_text.h"
+#include "engine/value/table_visit.h"
 #include "ext/standard/values/functions.h"
 #include "ext/standard/values/incomplete_class.h"
 #include "ext/standard/values/serialization.h"
@@ -24,6 +26,8 @@ public:
         if (slot->is_object() && slot->object_class().function_table.contains("__sleep")) {
             return write_sleeping_object(slot);
         }
+        if (const std::optional<Long> number = number_of_enclosing(*slot))
+            return write_number("R:", *number, ";");
         written_.add(slot);
         const Value& value = *slot;
         switch (value.type()) {
@@ -39,6 +43,25 @@ public:
     }
 
 private:
+    // An array or object whose elements are being written.
+    struct Enclosing {
+        TableVisit visit;
+        Long number;
+        bool is_ref;
+        const Enclosing* outer;
+    };
+
+    // A reference loses its flag with its last holder but one, so a cycle need not contain any. Such a cycle
+    // is closed by a back-reference all the same.
+    std::optional<Long> number_of_enclosing(const Value& value) const {
+        if (!value.has_table() || value.is_ref()) return std::nullopt;
+        if (!TableVisit(value, TableVisit::OnCycle::report).is_repeated()) return std::nullopt;
+        for (const Enclosing* open = innermost_; open != nullptr && !open->is_ref; open = open->outer) {
+            if (&open->visit.table() == &value.table()) return open->number;
+        }
+        return std::nullopt;
+    }
+
     void write_number(std::string_view before, std::int64_t number, std::string_view after) {
         text_ += before;
         append_decimal(text_, number);
@@ -74,6 +97,9 @@ private:
     }
 
     void write_elements(const std::vector<Array::Position>& elements, const ValueRef& owner) {
+        const Enclosing open{TableVisit(*owner, TableVisit::OnCycle::report), written_.last_number(),
+                             owner->is_ref(), innermost_};
+        const ScopedChange entered(innermost_, &open);
         open_elements(elements.size());
         for (const Array::Position& element : elements) {
             if (element->key().is_index()) {
@@ -106,6 +132,8 @@ private:
             return;
         }
 
+        // The object may be the reference that ends a cycle, so what encloses it is out of sight.
+        const ScopedChange<const Enclosing*> hidden(innermost_, nullptr);
         const ArrayRef properties = slot->hold_table();
         write_counted_text("O:", slot->object_class().name, "\":");
         open_elements(names->table().size());
@@ -130,6 +158,7 @@ private:
 
     String& text_;
     WrittenValues& written_;
+    const Enclosing* innermost_ = nullptr;
 };
 
 }  // namespace
