@@ -18,7 +18,7 @@ void vorn_shutdown();
 
 void vorn_activate();
 
-// Releases the script's variables, functions, classes, resources and constants, and restores the directives.
+// Releases the script's global variables, then its resources, and restores the directives.
 void vorn_deactivate();
 
 // The very last step of a request: destroys the state of every unit, then sweeps the request's memory.

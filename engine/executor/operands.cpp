@@ -59,9 +59,11 @@ ValueRef Place::take_reference() {
     if (is_special()) report_unreferenceable();
     if (variable_.is_place()) return vorn_make_reference(location());
 
-    // A result with a single other holder becomes a reference to that holder's variable.
+    // A result with a single other holder becomes a reference to that holder's variable. The lock stays, so
+    // that its release takes the flag off again where the new holder is the only one.
     constexpr std::uint32_t lock_and_one_holder = 2;
-    ValueRef value = is_nowhere() ? ValueRef::null() : std::move(variable_.locked());
+    ValueRef& value = variable_.locked();
+    if (is_nowhere()) value = ValueRef::null();
     if (!value->is_ref() && value->refcount() > lock_and_one_holder) value = value->copy();
     value->set_is_ref(true);
     return value;

@@ -1,6 +1,7 @@
 // The guard of every routine that descends into nested arrays and objects.
 #pragma once
 
+#include "engine/core/bailout.h"
 #include "engine/core/errors.h"
 #include "engine/core/stack_guard.h"
 #include "engine/value/value.h"
@@ -19,6 +20,7 @@ public:
     explicit TableVisit(const Value& value, OnCycle on_cycle = OnCycle::fail) : table_(value.hold_table()) {
         constexpr int most_visits = 3;
         vorn_check_stack();
+        vorn_poll_interrupt();  // a few shared tables can make a tree of any size
         if (on_cycle == OnCycle::fail && table_->apply_count_ >= most_visits) {
             vorn_fatal_error("Nesting level too deep - recursive dependency?");
         }
