@@ -1,6 +1,7 @@
 #include "main/slashes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "main/core_settings.h"
 
@@ -52,7 +53,9 @@ size_t strip_doubled_quotes(std::span<char> bytes) {
 
 }  // namespace
 
+// Most texts need no quoting, which the C library finds out many bytes at a time. It stops at a NUL as well.
 String kiv_add_slashes(String text) {
+    if (std::strcspn(text.c_str(), "'\"\\") == text.size()) return text;
     return core_settings->magic_quotes_sybase ? quoted<true>(std::move(text))
                                               : quoted<false>(std::move(text));
 }

@@ -1,8 +1,6 @@
 // The content handlers: scripts, highlighted source, and executable HTML files.
 #include "server/handlers.h"
 
-#include <sys/stat.h>
-
 #include "engine/executor/run_scripts.h"
 #include "engine/module/directives.h"
 #include "main/core_settings.h"
@@ -17,8 +15,6 @@ namespace kiv {
 namespace {
 
 enum class Content { script, source, html, other };
-
-mode_t process_umask = 0;
 
 // Under AddType, Apache names the handler after the content type.
 Content content_of(const request_rec& request) {
@@ -51,6 +47,14 @@ void show_source(const Path& name) {
     vorn_highlight_source_string(file->source, kiv_load_highlight_colors());
 }
 
+// What is left of the request, such as its shutdown functions, gets the time once more.
+void log_time_out(request_rec& request) {
+    if (vorn_interrupt_requested == 0) return;
+    ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &request, "Kiv: %s ran longer than the server's Timeout",
+                  request.filename);
+    served_request->timer->restart();
+}
+
 void kiv_apache_run_request(request_rec& request, Content content) {
     if (kiv_request_begin(kiv_apache_fill_request_info(request)) == Status::ok) {
         if (content == Content::source) {
@@ -59,12 +63,9 @@ void kiv_apache_run_request(request_rec& request, Content content) {
             kiv_run_primary_script();
         }
     }
-    if (vorn_interrupt_requested != 0) {
-        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &request, "Kiv: %s ran longer than the server's Timeout",
-                      request.filename);
-        served_request->timer->restart();  // for the shutdown functions
-    }
+    log_time_out(request);
     kiv_request_end();
+    log_time_out(request);
 }
 
 void prepare_response(request_rec& request) {
@@ -99,7 +100,6 @@ int kiv_apache_handle_request(request_rec& request, Content content) {
     ap_add_cgi_vars(&request);
     served_request->timer.emplace(std::chrono::microseconds(request.server->timeout));
     kiv_apache_run_request(request, content);
-    umask(process_umask);
     return OK;
 }
 
@@ -135,12 +135,6 @@ int handle_nested(request_rec& request, Content content) {
 }
 
 }  // namespace
-
-void kiv_apache_handlers_init() {
-    process_umask = umask(077);
-    umask(process_umask);
-    install_interrupt_signal();
-}
 
 int kiv_apache_handler(request_rec* request) {
     const Content content = content_of(*request);

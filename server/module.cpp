@@ -48,7 +48,7 @@ int kiv_apache_module_init(apr_pool_t* configuration, apr_pool_t* /*log*/, apr_p
 }
 
 void kiv_apache_child_init(apr_pool_t* process, server_rec* /*server*/) {
-    kiv_apache_handlers_init();
+    install_interrupt_signal();
     shut_down_with(process);
 }
 

@@ -57,6 +57,7 @@ public:
 
     // The time that the client takes is not the script's: Apache's own limit applies to each wait.
     std::optional<size_t> read_body(std::span<char> buffer) override {
+        if (record().remaining == 0) return 0;
         served_request->timer->stop();
         size_t filled = 0;
         while (filled < buffer.size() && !served_request->body_broke_off) {

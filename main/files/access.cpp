@@ -86,8 +86,7 @@ bool passes_owner_check(const Path& name, const std::string& resolved, OwnerChec
 }
 
 // An entry with a closing '/' admits a directory and what is in it. Any other is a plain prefix: "/web"
-// admits
-// "/webx" too.
+// admits "/webx" too.
 bool entry_admits(const Path& entry, std::string_view resolved) {
     const std::optional<std::string> prefix = kiv_expand_path(entry);
     if (!prefix || !resolved.starts_with(*prefix)) return false;

@@ -76,7 +76,7 @@ bool collect(OutputBuffer& level, std::string_view bytes) {
 // The same for the level that is innermost now; without one, the bytes go to the server.
 bool pass_outwards(std::string_view bytes) {
     if (!stack->levels.empty()) return collect(stack->levels.back(), bytes);
-    kiv_output_write(bytes);
+    kiv_output_write_past_buffers(bytes);
     return false;
 }
 
@@ -138,7 +138,7 @@ Status kiv_output_buffer_end(Delivery delivery) {
     if (!can_drain()) return Status::failed;
     const String result = handled_text(OutputMode::end);
     pop_level();
-    if (delivery == Delivery::send) kiv_output_write(result);
+    if (delivery == Delivery::send && pass_outwards(result)) kiv_output_buffer_flush(Delivery::send);
     return Status::ok;
 }
 

@@ -66,6 +66,11 @@ void kiv_output_write(std::string_view bytes) {
     write_to_server(state, bytes);
 }
 
+void kiv_output_write_past_buffers(std::string_view bytes) {
+    if (kiv_response_headers().sent && !request_state->info.header_only()) output->phase = Phase::in_body;
+    kiv_output_write(bytes);
+}
+
 void kiv_output_printf(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -14,6 +14,10 @@ namespace kiv {
 // bytes go to standard error.
 void kiv_output_write(std::string_view bytes);
 
+// For the result of the outermost buffering level. If the headers are out already, it is not noted as the
+// start of the output.
+void kiv_output_write_past_buffers(std::string_view bytes);
+
 // Writes at most 4095 bytes.
 [[gnu::format(printf, 1, 2)]] void kiv_output_printf(const char* format, ...);
 

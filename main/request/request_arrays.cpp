@@ -60,7 +60,9 @@ void kiv_register_argv(std::string_view query, Array& server_array) {
 }
 
 void build_server_array(const RequestInfo& info) {
+    constexpr size_t usual_count = 32;
     const VariableTarget target = new_target(server);
+    target.array->reserve(usual_count);
     server_module->fill_server_variables(*target.array);
     if (core_settings->register_argc_argv) kiv_register_argv(info.query_string, *target.array);
     if (info.auth_user) kiv_variable_register_text("KIV_AUTH_USER", *info.auth_user, target);

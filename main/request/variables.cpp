@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/executor/execution.h"
 #include "main/slashes.h"
@@ -26,16 +27,17 @@ struct SplitName {
     std::string_view brackets;  // from the first '[' on
 };
 
-// Every request passes dozens of names through here, nearly all of them plain.
+// Every request passes dozens of names through here, nearly all of them plain. The C library scans many bytes
+// at a time, and stops at a NUL as well.
 SplitName split_name(std::string_view name) {
-    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    const auto is_replaced = [](char c) { return c == ' ' || c == '.'; };
-    const auto is_special = [&](char c) { return is_replaced(c) || c == '[' || c == '\0'; };
-    if (std::ranges::none_of(name, is_special)) return {name};
+    String plain = name;
+    if (std::strcspn(plain.c_str(), " .[") == name.size()) return {std::move(plain)};
 
     name = up_to(name, '\0');
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     String base = up_to(name, '[');
-    std::ranges::replace_if(base.writable(), is_replaced, '_');
+    std::ranges::replace_if(
+        base.writable(), [](char c) { return c == ' ' || c == '.'; }, '_');
     return {base, name.substr(base.size())};
 }
 

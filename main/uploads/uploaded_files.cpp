@@ -28,7 +28,7 @@ void kiv_upload_file_remember(std::string_view path) {
 }
 
 bool kiv_is_uploaded_file(std::string_view path) {
-    return uploaded_files->contains(path);
+    return kiv_request_has_uploads() && uploaded_files->contains(path);
 }
 
 void kiv_upload_file_forget(std::string_view path) {

@@ -1,6 +1,5 @@
 #include "tests/host/test_server.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,11 +68,8 @@ void TestServer::serve(const char* script) {
         .auth_password = process_variable("KIV_AUTH_PW"),
     };
 
-    const mode_t file_mask = umask(0);
-    umask(file_mask);
     if (kiv_request_begin(info) == Status::ok) kiv_run_primary_script();
     kiv_request_end();
-    umask(file_mask);
     flush();
 }
 

@@ -65,7 +65,15 @@ class RequestsThatEndBadly(ApacheTestCase):
         script = """<?kiv function last() { echo "last"; for (;;); } register_shutdown_function("last");
                     $first = fopen("lock", "w"); flock($first, LOCK_EX);
                     flock(fopen("lock", "w"), LOCK_EX); echo "not reached";"""
+        logged = self.server.log().count("ran longer")
         self.assertEqual(self.server.run(script).text, "last")
+        self.assertEqual(self.server.log().count("ran longer"), logged + 2)
+
+    def test_the_time_of_an_earlier_request_neither_wakes_nor_ends_a_script(self):
+        self.server.run("")
+        time.sleep(1.5)
+        script = '<?kiv sleep(1); echo "done";'
+        self.assertEqual(self.server.run(script).text, "done")
 
     def test_a_slow_body_does_not_count_against_the_script(self):
         self.server.write("form.kiv", '<?kiv for ($i = 0; $i < 3; $i++) echo strlen($_POST["a"]);')

@@ -11,6 +11,7 @@
 #include "main/core_settings.h"
 #include "main/files/access.h"
 #include "main/files/temporary_files.h"
+#include "main/request/file_creation_mask.h"
 
 namespace kiv {
 namespace {
@@ -120,11 +121,10 @@ void fn_tempnam(Call& call) {
     call.returns_or_false(make_temporary_file(directory, last_component.substr(0, longest_temporary_prefix)));
 }
 
-// The server puts the mask back when the request ends.
 void fn_umask(Call& call) {
     if (!call.expect_args(0, 1)) return;
-    const mode_t old_mask = umask(S_IRWXG | S_IRWXO);
-    umask(call.has(0) ? static_cast<mode_t>(call.integer(0)) : old_mask);
+    const mode_t old_mask = file_creation_mask();
+    if (call.has(0)) kiv_change_file_creation_mask(static_cast<mode_t>(call.integer(0)));
     call.returns(old_mask);
 }
 

@@ -10,6 +10,7 @@
 #include "ext/standard/http/functions.h"
 #include "main/files/access.h"
 #include "main/files/temporary_files.h"
+#include "main/request/file_creation_mask.h"
 #include "main/uploads/uploaded_files.h"
 
 namespace kiv {
@@ -18,10 +19,8 @@ namespace {
 // Only its owner can read a temporary file; the kept one is like any other that the script creates.
 bool rename_into_place(const Path& temporary, const Path& target) {
     if (std::rename(temporary.c_str(), target.c_str()) != 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
     // The file has moved even where the file system keeps no modes.
-    chmod(target.c_str(), 0666 & ~mask);
+    chmod(target.c_str(), 0666 & ~file_creation_mask());
     return true;
 }
 
