@@ -31,6 +31,7 @@ import tempfile
 
 DEFAULT_SETTINGS = ["html_errors=0", "error_reporting=2047"]
 SECONDS_FOR_A_CASE = 120
+HOST_OPTIONS = [[], ["--plain"]]  # every case must hold with and without the optimiser
 
 
 @dataclasses.dataclass
@@ -142,9 +143,11 @@ def main():
     cases = [case for file in files for case in parse_cases(file) if arguments.words in case.name]
     failures = 0
     for case in cases:
-        if problem := run_case(case, arguments.build.resolve() / "kiv-run", []):
-            failures += 1
-            print(f"FAILED {case.place}: {case.name}\n{problem}\n")
+        for options in HOST_OPTIONS:
+            if problem := run_case(case, arguments.build.resolve() / "kiv-run", options):
+                failures += 1
+                print(f"FAILED {case.place}: {' '.join([case.name, *options])}\n{problem}\n")
+                break
     print(f"{len(cases) - failures} passed, {failures} failed")
     return 1 if failures or not cases else 0
 

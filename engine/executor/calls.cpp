@@ -45,11 +45,14 @@ void call(Frame& frame, const Instruction& instruction, PendingCall callee) {
         Frame::enter_function(*callee.function, arguments, std::move(callee.object), result);
         return;
     }
-    put_result(
-        frame, instruction,
-        Variable::result(callee.function != nullptr ? call_internal(*callee.function, arguments,
-                                                                    callee.object.get(), result != nullptr)
-                                                    : call_overloaded_method(*callee.object, arguments)));
+    Value value = callee.function != nullptr
+                      ? call_internal(*callee.function, arguments, callee.object.get(), result != nullptr)
+                      : call_overloaded_method(*callee.object, arguments);
+    if (instruction.result.kind == OPERAND_TEMPORARY) {
+        put_result(frame, instruction, std::move(value));
+    } else {
+        put_result(frame, instruction, Variable::result(std::move(value)));
+    }
     pop_arguments(arguments.data());
 }
 
@@ -122,6 +125,7 @@ void op_return(Frame& frame, const Instruction& instruction) {
                                   : Input(frame, instruction.op1).take_stored();
     if (frame.result != nullptr) frame.result->put(Variable::result(std::move(value)));
     value = {};
+    if (frame.resume != nullptr) frame.caller->next = frame.caller->current + 1;
     frame.leave();
 }
 

@@ -32,6 +32,13 @@ Value apply_operator(Opcode opcode, const Value& a, const Value& b) {
     }
 }
 
+bool operator_gives_scalar_quietly(Opcode opcode, const Value& a, const Value& b) {
+    if (a.has_table() || b.has_table()) return false;
+    if (opcode == OP_DIVIDE) return number_reading(b).to_double() != 0.0;
+    const bool is_bitwise = opcode == OP_BIT_OR || opcode == OP_BIT_AND || opcode == OP_BIT_XOR;
+    return !(is_bitwise && a.is_string() && b.is_string());
+}
+
 // The second operand is read first, which shows in the order of notices about string offsets.
 void op_binary(Frame& frame, const Instruction& instruction) {
     const Input b(frame, instruction.op2);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "engine/core/memory.h"
 #include "engine/core/stack_guard.h"

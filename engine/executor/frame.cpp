@@ -1,42 +1,8 @@
 #include "engine/executor/frame.h"
 
-#include <algorithm>
-
 #include "engine/executor/scope.h"
 
 namespace kiv {
-
-Frame& Frame::push(Routine& routine, FunctionRecord* function, Slot* result) {
-    vorn_poll_interrupt();
-    const std::uint32_t depth = executor.frame != nullptr ? executor.frame->depth + 1 : 0;
-    if (depth > greatest_depth) report_stack_overflow();
-    executor.frames.make_room(routine.frame_size);
-
-    const Instruction* first = routine.code.instructions.data();
-    Frame& frame = *::new (executor.frames.claim(routine.frame_size)) Frame{
-        .routine = &routine,
-        .function = function,
-        .caller = executor.frame,
-        .result = result,
-        .current = first,
-        .next = first,
-        .depth = depth,
-    };
-    frame.storage_end = frame.storage();
-    std::ranges::fill(frame.locations(), unbound());
-    executor.frame = &frame;
-    return frame;
-}
-
-Frame& Frame::enter_function(FunctionRecord& function, std::span<ValueRef> arguments, ValueRef object,
-                             Slot* result) {
-    Frame& frame = push(routine_of(*function.code), &function, result);
-    frame.arguments = arguments.data();
-    frame.argument_count = static_cast<std::uint32_t>(arguments.size());
-    if (object) frame.create_local(this_local, std::move(object));
-    frame.add_globals_variable();
-    return frame;
-}
 
 Frame& Frame::enter_file(OpArray& code, Slot* result) {
     const std::span<ValueRef> arguments =
@@ -55,11 +21,11 @@ void Frame::add_globals_variable() {
     create_local(routine->globals_local, Value::sharing(global_scope().table()))->set_is_ref(true);
 }
 
-void Frame::leave() {
-    abandon();
+// A file or an eval string has borrowed both its Scope and its arguments.
+void Frame::leave_scope() {
+    scope->detach(*this);
     if (function == nullptr) return;
     delete scope;
-    std::destroy(storage(), storage_end);
     pop_arguments(arguments);
 }
 

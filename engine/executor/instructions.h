@@ -40,6 +40,22 @@ InstructionHandler op_include_or_eval;
 // Runs the instruction at frame.next.
 void execute_instruction(Frame& frame);
 
+constexpr bool is_comparison(Opcode opcode) {
+    return opcode >= OP_IS_IDENTICAL && opcode <= OP_IS_LESS_OR_EQUAL;
+}
+
+// The binary operators that give a number or a boolean for any two numbers.
+constexpr bool is_arithmetic(Opcode opcode) {
+    return opcode >= OP_ADD && opcode <= OP_BOOL_XOR && opcode != OP_CONCAT;
+}
+
+// Whether such an operator gives a result that owns nothing, and reports nothing, for these operands.
+bool operator_gives_scalar_quietly(Opcode opcode, const Value& a, const Value& b);
+
+inline bool passes_isset_test(IssetKind kind, const Value& value) {
+    return kind == IssetKind::isset ? !value.is_null() : !vorn_value_is_true(value);
+}
+
 // The operator behind a binary opcode.
 Value apply_operator(Opcode opcode, const Value& a, const Value& b);
 

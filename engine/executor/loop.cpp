@@ -1,6 +1,7 @@
 #include "engine/executor/loop.h"
 
 #include "engine/executor/instructions.h"
+#include "engine/optimizer/step.h"
 
 namespace kiv {
 namespace {
@@ -84,7 +85,14 @@ void execute_instruction(Frame& frame) {
 }
 
 ValueRef Activation::run() {
-    while (executor.frame != frame_) execute_instruction(*executor.frame);
+    while (executor.frame != frame_) {
+        Step* step = executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr;
+        if (step == nullptr) execute_instruction(*executor.frame);
+        while (step != nullptr) {
+            vorn_poll_interrupt();
+            step = step->run(*executor.frame, step);
+        }
+    }
     return std::move(result_.variable.locked());
 }
 

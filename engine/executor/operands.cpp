@@ -69,15 +69,6 @@ ValueRef Place::take_reference() {
     return value;
 }
 
-void assign(ValueRef& target, Input& value) {
-    if (target.get() == &*value) return;
-    if (target->is_ref() || (target->refcount() == 1 && !value.is_shareable())) {
-        *target = value.take_contents();
-    } else {
-        target = value.take_stored();
-    }
-}
-
 void report_unreferenceable() {
     vorn_fatal_error("Cannot create references to/from string offsets nor overloaded objects");
 }

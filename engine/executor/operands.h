@@ -93,8 +93,16 @@ inline Variable null_variable() {
 // The byte as a string; nothing, after a notice, when there is none.
 std::optional<String> read_string_offset(const Variable& offset);
 
-// `$target = value`, wherever the target is stored.
-void assign(ValueRef& target, Input& value);
+// `$target = value`, wherever the target is stored. The value is an Input or is read like one.
+template <class Operand>
+[[gnu::always_inline]] inline void assign(ValueRef& target, Operand& value) {
+    if (target.get() == &*value) return;
+    if (target->is_ref() || (target->refcount() == 1 && !value.is_shareable())) {
+        *target = value.take_contents();
+    } else {
+        target = value.take_stored();
+    }
+}
 
 [[noreturn]] void report_unreferenceable();
 

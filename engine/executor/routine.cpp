@@ -1,6 +1,7 @@
 #include "engine/executor/routine.h"
 
 #include "engine/executor/frame.h"
+#include "engine/optimizer/optimizer.h"
 
 namespace kiv {
 namespace {
@@ -55,6 +56,13 @@ Routine::Routine(OpArray& compiled) : code(compiled) {
     number_locals();
     pack_slots(code);
     lay_out_frame();
+    if (!vorn_optimizes_code) return;
+    count_direct_parameters();
+    fast_code = vorn_optimize(*this);
+}
+
+void make_routine(OpArray& code) {
+    code.routine = std::make_shared<Routine>(code);
 }
 
 LocalNumber Routine::number_local(KeyView name) {
@@ -67,6 +75,7 @@ LocalNumber Routine::number_local(KeyView name) {
 void Routine::number_locals() {
     if (!code.function_name.empty()) number_local("this");
     if (code.uses_globals) globals_local = number_local("GLOBALS");
+    first_parameter = static_cast<LocalNumber>(local_names.size());
     local_of_literal.assign(code.literals.size(), no_local);
     for (const Instruction& instruction : code.instructions) {
         if (instruction.op1.kind != OPERAND_CONSTANT || !names_active_variable(instruction)) continue;
@@ -76,6 +85,15 @@ void Routine::number_locals() {
         if (const KeyView key(name); !key.is_index())
             local_of_literal[instruction.op1.number] = number_local(key);
     }
+}
+
+// A parameter with the name of an earlier one, of $this or of an auto-global ends the run.
+void Routine::count_direct_parameters() {
+    const auto binds_next_local = [&](const Instruction* fetch) {
+        return local_named_by(*fetch) == first_parameter + direct_parameters &&
+               (fetch[1].opcode == OP_RECEIVE_ARG || fetch[1].opcode == OP_RECEIVE_ARG_DEFAULT);
+    };
+    while (binds_next_local(&code.instructions[direct_parameters * instructions_per_parameter])) ++direct_parameters;
 }
 
 void Routine::lay_out_frame() {

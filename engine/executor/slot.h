@@ -47,6 +47,15 @@ public:
         if (kind_ != Kind::result) locked_.unlock();
     }
 
+    // The destructor's work for a Variable that is a Value.
+    void release_value() {
+        if (kind_ == Kind::result) {
+            locked_ = {};
+        } else {
+            locked_.unlock();
+        }
+    }
+
     Kind kind() const { return kind_; }
     bool is_value() const { return kind_ <= Kind::result; }
     bool is_place() const { return kind_ == Kind::local || kind_ == Kind::element; }

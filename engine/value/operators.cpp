@@ -10,8 +10,6 @@
 namespace kiv {
 namespace {
 
-constexpr Long shift_count_mask = 31;
-
 [[noreturn]] void report_unsupported_operands() {
     vorn_fatal_error("Unsupported operand types");
 }
@@ -114,11 +112,11 @@ Value vorn_op_modulo(const Value& a, const Value& b) {
 }
 
 Value vorn_op_shift_left(const Value& a, const Value& b) {
-    return static_cast<std::uint32_t>(a.to_long()) << (b.to_long() & shift_count_mask);
+    return shifted_left(a.to_long(), b.to_long());
 }
 
 Value vorn_op_shift_right(const Value& a, const Value& b) {
-    return a.to_long() >> (b.to_long() & shift_count_mask);
+    return shifted_right(a.to_long(), b.to_long());
 }
 
 Value vorn_op_concat(const Value& a, const Value& b) {

@@ -12,6 +12,16 @@ inline Value long_or_double(std::int64_t number) {
     return fits_long(number) ? Value(number) : Value(static_cast<double>(number));
 }
 
+inline constexpr Long shift_count_mask = 31;
+
+constexpr Long shifted_left(Long a, Long count) {
+    return static_cast<Long>(static_cast<std::uint32_t>(a) << (count & shift_count_mask));
+}
+
+constexpr Long shifted_right(Long a, Long count) {
+    return a >> (count & shift_count_mask);
+}
+
 Value vorn_op_add(const Value& a, const Value& b);
 Value vorn_op_subtract(const Value& a, const Value& b);
 Value vorn_op_multiply(const Value& a, const Value& b);

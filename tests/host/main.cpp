@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/memory.h"
+#include "engine/optimizer/optimizer.h"
 #include "ext/builtin_modules.h"
 #include "main/runtime.h"
 #include "tests/host/test_server.h"
@@ -15,7 +16,7 @@ constexpr int exit_failed = 1;
 constexpr int exit_bad_usage = 2;
 
 int usage() {
-    std::fputs("usage: kiv-run [--headers] [--check-leaks] FILE...\n", stderr);
+    std::fputs("usage: kiv-run [--headers] [--check-leaks] [--plain] FILE...\n", stderr);
     return exit_bad_usage;
 }
 
@@ -36,6 +37,8 @@ int run(std::span<char* const> arguments) {
             server.prints_headers = true;
         } else if (argument == "--check-leaks") {
             checks_leaks = true;
+        } else if (argument == "--plain") {
+            vorn_optimizes_code = false;
         } else if (argument.empty() || argument.starts_with("--")) {
             return usage();
         } else {

@@ -1,0 +1,251 @@
+// Steps whose result is a number or a boolean: operators, ++ and --, casts and the simplest functions.
+#include <algorithm>
+
+#include "engine/optimizer/handlers.h"
+#include "engine/optimizer/reader.h"
+#include "engine/value/number_text.h"
+#include "engine/value/operators.h"
+
+namespace kiv {
+namespace {
+
+Opcode operator_of(const Step& step) {
+    const Opcode opcode = step.instruction->opcode;
+    return opcode >= OP_ADD_ASSIGN ? operator_of_assignment(opcode) : opcode;
+}
+
+// False when the result is no integer.
+template <Opcode opcode>
+[[gnu::always_inline]] inline bool on_longs(Long a, Long b, Long& result) {
+    if constexpr (opcode == OP_ADD) return !__builtin_add_overflow(a, b, &result);
+    if constexpr (opcode == OP_SUBTRACT) return !__builtin_sub_overflow(a, b, &result);
+    if constexpr (opcode == OP_MULTIPLY) return !__builtin_mul_overflow(a, b, &result);
+    if constexpr (opcode == OP_DIVIDE || opcode == OP_MODULO) {
+        if (b == 0 || b == -1) return false;
+        result = opcode == OP_DIVIDE ? a / b : a % b;
+        return opcode == OP_MODULO || a % b == 0;
+    }
+    if constexpr (opcode == OP_SHIFT_LEFT) result = shifted_left(a, b);
+    if constexpr (opcode == OP_SHIFT_RIGHT) result = shifted_right(a, b);
+    if constexpr (opcode == OP_BIT_OR) result = a | b;
+    if constexpr (opcode == OP_BIT_AND) result = a & b;
+    if constexpr (opcode == OP_BIT_XOR) result = a ^ b;
+    return true;
+}
+
+template <Opcode opcode>
+constexpr double on_doubles(double a, double b) {
+    return opcode == OP_ADD ? a + b : opcode == OP_SUBTRACT ? a - b : opcode == OP_MULTIPLY ? a * b : a / b;
+}
+
+[[gnu::always_inline]] inline bool read_number(const Value& value, double& number) {
+    if (value.is_double()) [[likely]] {
+        number = value.as_double();
+        return true;
+    }
+    number = value.as_long();
+    return value.is_long();
+}
+
+template <class Number>
+[[gnu::noinline]] Step* assign_number(Frame& frame, Step* step, Number number) {
+    Fresh value{number};
+    assign_at(frame, step->into, value);
+    return step + 1;
+}
+
+template <Into into, class Number>
+[[gnu::always_inline]] inline Step* deliver(Frame& frame, Step* step, Number number) {
+    if constexpr (into == Into::temporary) {
+        put_temporary(frame, step, number);
+    } else {
+        Value& target = *target_of(frame, step);
+        if (target.is_shared_copy() || target.owns_contents()) [[unlikely]]
+            return assign_number(frame, step, number);
+        target = number;
+    }
+    return proceed(frame, step + 1);
+}
+
+// Arrays are merged or are fatal, and two strings combine into a string.
+template <Into into>
+[[gnu::noinline]] Step* any_arithmetic(Frame& frame, Step* step) {
+    Reader a(frame, step->a);
+    Reader b(frame, step->b);
+    const Opcode opcode = operator_of(*step);
+    if (!a.is_ready() || !b.is_ready() || !operator_gives_scalar_quietly(opcode, *a, *b)) return fall_back(frame, step);
+    Fresh result{apply_operator(opcode, *a, *b)};
+    a.release();
+    b.release();
+    if (into == Into::location) {
+        assign_at(frame, step->into, result);
+    } else {
+        put_temporary(frame, step, result.take_contents());
+    }
+    return step + 1;
+}
+
+// An integer result that overflows or is inexact is what the same operator gives on doubles.
+template <Opcode opcode, From first, From second, Into into>
+Step* arithmetic(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (!a.can_peek() || !b.can_peek()) [[unlikely]]
+        return fall_back(frame, step);
+
+    if (Long result = 0; a->is_long() && b->is_long() && on_longs<opcode>(a->as_long(), b->as_long(), result)) [[likely]] {
+        a.release_scalar();
+        b.release_scalar();
+        return deliver<into>(frame, step, result);
+    }
+    if constexpr (opcode <= OP_DIVIDE) {
+        double x = 0;
+        double y = 0;
+        if (read_number(*a, x) && read_number(*b, y) && (opcode != OP_DIVIDE || (y != 0 && y != -1))) {
+            a.release_scalar();
+            b.release_scalar();
+            return deliver<into>(frame, step, on_doubles<opcode>(x, y));
+        }
+    }
+    return any_arithmetic<into>(frame, step);
+}
+
+template <Opcode opcode>
+StepHandler* arithmetic_for(const Step& step, Into into) {
+    return specialize(step.a, step.b, [&]<From a, From b> {
+        return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary> : arithmetic<opcode, a, b, Into::location>;
+    });
+}
+
+template <int change, bool keeps_old_value>
+[[gnu::noinline]] Step* any_increment(Frame& frame, Step* step) {
+    ValueRef& target = target_of(frame, step);
+    if (&target == Frame::unbound()) return fall_back(frame, step);
+    if (keeps_old_value) frame.at<Slot>(step->number).put(target->copy());
+    (change > 0 ? vorn_op_increment : vorn_op_decrement)(vorn_separate_value(target));
+    return step + 1;
+}
+
+template <int change, bool keeps_old_value>
+Step* increment(Frame& frame, Step* step) {
+    Value& target = *target_of(frame, step);
+    Long result = 0;
+    if (!target.is_long() || target.is_shared_copy() || __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
+        return any_increment<change, keeps_old_value>(frame, step);
+    }
+    const Long old_value = target.as_long();
+    target = result;
+    if (keeps_old_value) frame.at<Slot>(step->number).put(old_value);
+    return proceed(frame, step + 1);
+}
+
+// A function of one Value that reports nothing. It gives nothing for an operand that it leaves to others.
+template <auto function, From from>
+Step* unary(Frame& frame, Step* step) {
+    Reader<from> a(frame, step->a);
+    if (!a.is_ready()) [[unlikely]]
+        return fall_back(frame, step);
+    const auto result = function(*a);
+    if (!result) [[unlikely]]
+        return fall_back(frame, step);
+    a.release();
+    put_temporary(frame, step, *result);
+    return proceed(frame, step + 1);
+}
+
+template <auto function>
+StepHandler* unary_for(const Source& a) {
+    return specialize(a, []<From from> { return unary<function, from>; });
+}
+
+std::optional<Long> as_integer(const Value& value) {
+    return value.is_double() ? double_to_long(value.as_double()) : value.to_long();
+}
+
+std::optional<double> as_real(const Value& value) {
+    return value.to_double();
+}
+
+std::optional<bool> as_boolean(const Value& value) {
+    return vorn_value_is_true(value);
+}
+
+std::optional<size_t> count_of(const Value& value) {
+    return value.is_array() ? std::optional(value.table().size()) : std::nullopt;
+}
+
+std::optional<size_t> length_of(const Value& value) {
+    return value.is_string() ? std::optional(value.as_view().size()) : std::nullopt;
+}
+
+std::optional<Long> first_byte_of(const Value& value) {
+    if (!value.is_string() || value.as_view().empty()) return std::nullopt;
+    return static_cast<unsigned char>(value.as_view().front());
+}
+
+template <Type type>
+std::optional<bool> has_type(const Value& value) {
+    return value.type() == type;
+}
+
+struct Intrinsic {
+    std::string_view name;
+    StepHandler* (*handler_for)(const Source&);
+};
+
+// Whatever their argument, these functions give a number, a boolean or null.
+constexpr Intrinsic intrinsics[] = {
+    {"count", unary_for<count_of>},
+    {"sizeof", unary_for<count_of>},
+    {"strlen", unary_for<length_of>},
+    {"ord", unary_for<first_byte_of>},
+    {"intval", unary_for<as_integer>},
+    {"is_array", unary_for<has_type<Type::array>>},
+    {"is_string", unary_for<has_type<Type::string>>},
+    {"is_int", unary_for<has_type<Type::integer>>},
+    {"is_null", unary_for<has_type<Type::null>>},
+};
+
+}  // namespace
+
+StepHandler* arithmetic_handler(const Step& step, Into into) {
+    switch (operator_of(step)) {
+        case OP_ADD: return arithmetic_for<OP_ADD>(step, into);
+        case OP_SUBTRACT: return arithmetic_for<OP_SUBTRACT>(step, into);
+        case OP_MULTIPLY: return arithmetic_for<OP_MULTIPLY>(step, into);
+        case OP_DIVIDE: return arithmetic_for<OP_DIVIDE>(step, into);
+        case OP_MODULO: return arithmetic_for<OP_MODULO>(step, into);
+        case OP_SHIFT_LEFT: return arithmetic_for<OP_SHIFT_LEFT>(step, into);
+        case OP_SHIFT_RIGHT: return arithmetic_for<OP_SHIFT_RIGHT>(step, into);
+        case OP_BIT_OR: return arithmetic_for<OP_BIT_OR>(step, into);
+        case OP_BIT_AND: return arithmetic_for<OP_BIT_AND>(step, into);
+        case OP_BIT_XOR: return arithmetic_for<OP_BIT_XOR>(step, into);
+        default: return into == Into::temporary ? any_arithmetic<Into::temporary> : any_arithmetic<Into::location>;
+    }
+}
+
+StepHandler* increment_handler(Opcode opcode) {
+    switch (opcode) {
+        case OP_PRE_INCREMENT: return increment<1, false>;
+        case OP_PRE_DECREMENT: return increment<-1, false>;
+        case OP_POST_INCREMENT: return increment<1, true>;
+        default: return increment<-1, true>;
+    }
+}
+
+StepHandler* cast_handler(Type type, const Source& a) {
+    switch (type) {
+        case Type::integer: return unary_for<as_integer>(a);
+        case Type::real: return unary_for<as_real>(a);
+        case Type::boolean: return unary_for<as_boolean>(a);
+        default: return nullptr;
+    }
+}
+
+StepHandler* intrinsic_handler(const FunctionRecord& function, const Source& a) {
+    if (!function.is_internal() || vorn_is_disabled(function)) return nullptr;
+    const Intrinsic* found = std::ranges::find(intrinsics, std::string_view(function.name), &Intrinsic::name);
+    return found != std::end(intrinsics) ? found->handler_for(a) : nullptr;
+}
+
+}  // namespace kiv

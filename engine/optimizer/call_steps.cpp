@@ -1,0 +1,216 @@
+// Steps that prepare calls, send arguments, call and return.
+#include <algorithm>
+
+#include "engine/executor/internal_call.h"
+#include "engine/optimizer/handlers.h"
+#include "engine/optimizer/reader.h"
+
+namespace kiv {
+namespace {
+
+// The misses of the caches below look the name up and run the step again.
+[[gnu::noinline]] Step* look_up_function(Frame& frame, Step* step) {
+    FunctionRecord* function = vorn_find_function(step->b.constant->as_string());
+    if (function == nullptr || !function->is_permanent()) return fall_back(frame, step);
+    step->function = function;
+    return step;
+}
+
+[[gnu::noinline]] Step* look_up_method(Frame& frame, Step* step, ClassEntry* owner) {
+    const bool is_ordinary = owner != nullptr && owner->handlers.function_call == nullptr;
+    FunctionRecord* method = is_ordinary ? vorn_find_method(*owner, step->b.constant->as_string()) : nullptr;
+    if (method == nullptr) return fall_back(frame, step);
+    step->object_class = owner;
+    step->function = method;
+    return step;
+}
+
+[[gnu::noinline]] Step* look_up_class(Frame& frame, Step* step) {
+    ClassEntry* found = vorn_find_class(step->a.constant->as_string());
+    if (found == nullptr || !found->constants_updated || found->handlers.function_call != nullptr) return fall_back(frame, step);
+    step->object_class = found;
+    step->function = found->function_table.find(found->name);
+    return step;
+}
+
+// The stack's growth, which can be fatal, is left to the plain handlers.
+bool can_make_pending() {
+    return executor.pending_calls.has_room(1);
+}
+
+void make_pending(FunctionRecord* function, ValueRef object) {
+    std::construct_at(executor.pending_calls.claim(1), function, std::move(object));
+}
+
+void push_argument(ValueRef argument) {
+    std::construct_at(executor.arguments.claim(1), std::move(argument));
+}
+
+enum class Sending {
+    by_value,
+    ask_callee,
+    lend,  // to a function that only looks at it: a reference need not be copied
+};
+
+// These neither change their last argument nor run script code before they have done with it.
+bool only_looks_at_last_argument(const FunctionRecord& function) {
+    constexpr std::string_view names[] = {"count",     "sizeof",    "array_key_exists", "key_exists",      "gettype",
+                                          "get_class", "is_object", "is_array",         "get_parent_class"};
+    return function.is_internal() && std::ranges::find(names, std::string_view(function.name)) != std::end(names);
+}
+
+template <From from, Sending sending>
+Step* send(Frame& frame, Step* step) {
+    {
+        Reader<from> argument(frame, step->a);
+        if (sending == Sending::ask_callee && pending_call_takes_reference(step->number)) {
+            // A local can be bound as it is, but the way to a member was found for reading.
+            const bool is_local = from == From::location && !frame.is_register(step->a.offset);
+            return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step) : fall_back(frame, step);
+        }
+        if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
+            return fall_back(frame, step);
+
+        if (sending == Sending::lend && (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
+            push_argument(*frame.at<ValueRef*>(step->a.offset));
+        } else {
+            push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null() : argument.take_stored());
+        }
+        argument.release_scalar();
+    }
+    return proceed(frame, step + 1);
+}
+
+Slot* result_slot(Frame& frame, const Step* step) {
+    return step->into != 0 ? &frame.at<Slot>(step->into) : nullptr;
+}
+
+std::span<ValueRef> arguments_of(const Step* call) {
+    return {executor.arguments.top() - call->number, call->number};
+}
+
+[[gnu::always_inline]] inline Frame& enter(Frame& frame, Step* step, FunctionRecord& function, ValueRef object) {
+    frame.current = step->instruction;
+    Frame& callee = Frame::enter_function(function, arguments_of(step), std::move(object), result_slot(frame, step));
+    callee.resume = step + 1;
+    return callee;
+}
+
+Step* call_user_function(Frame& frame, Step* step) {
+    Frame& callee = enter(frame, step, *step->function, {});
+    return proceed(callee, next_step(callee));
+}
+
+Step* call_pending(Frame& frame, Step* step) {
+    PendingCall& pending = executor.pending_calls.back();
+    if (pending.function == nullptr || pending.function->is_internal() || (pending.object && !pending.object->is_ref())) {
+        return run_plain(frame, step);
+    }
+    executor.pending_calls.cut_back(&pending);
+    Frame& callee = enter(frame, step, *pending.function, std::move(pending.object));
+    return proceed(callee, next_step(callee));
+}
+
+template <OperandKind result_kind>
+Step* call_internal_function(Frame& frame, Step* step) {
+    frame.current = step->instruction;
+    const std::span<ValueRef> arguments = arguments_of(step);
+    Value result = call_internal(*step->function, arguments, nullptr, result_kind != OPERAND_UNUSED);
+    if (result_kind == OPERAND_TEMPORARY) put_temporary(frame, step, std::move(result));
+    if (result_kind == OPERAND_VARIABLE) frame.at<Slot>(step->into).put(Variable::result(std::move(result)));
+    if (result_kind == OPERAND_UNUSED) result = Value();
+    pop_arguments(arguments.data());
+    return step + 1;
+}
+
+template <From from>
+Step* return_value(Frame& frame, Step* step) {
+    {
+        Reader<from> value(frame, step->a);
+        if (!value.is_ready()) [[unlikely]]
+            return fall_back(frame, step);
+        if (frame.result != nullptr) frame.result->put(Variable::result(value.take_stored()));
+        value.release();
+    }
+    Step* resume = frame.resume;
+    Frame* caller = frame.caller;
+    frame.leave();
+    return resume != nullptr ? proceed(*caller, resume) : nullptr;
+}
+
+}  // namespace
+
+Step* prepare_function(Frame& frame, Step* step) {
+    if (step->function == nullptr) [[unlikely]]
+        return look_up_function(frame, step);
+    if (!can_make_pending()) [[unlikely]]
+        return fall_back(frame, step);
+    make_pending(step->function, {});
+    return proceed(frame, step + 1);
+}
+
+Step* prepare_method(Frame& frame, Step* step) {
+    Value& object = **frame.at<ValueRef*>(step->a.offset);
+    if (!object.is_object() || object.is_shared_copy() || !can_make_pending()) [[unlikely]]
+        return fall_back(frame, step);
+    if (&object.object_class() != step->object_class) return look_up_method(frame, step, &object.object_class());
+    object.set_is_ref(true);
+    make_pending(step->function, ValueRef::holding(object));
+    return proceed(frame, step + 1);
+}
+
+Step* prepare_class_method(Frame& frame, Step* step) {
+    if (step->function == nullptr) return look_up_method(frame, step, vorn_find_class(step->a.constant->as_string()));
+    if (!can_make_pending()) return fall_back(frame, step);
+    const ValueRef* self = frame.function != nullptr ? frame.find_local(this_local) : frame.find_variable("this");
+    make_pending(step->function, self != nullptr ? *self : ValueRef());
+    return step + 1;
+}
+
+Step* new_object(Frame& frame, Step* step) {
+    if (step->object_class == nullptr) return look_up_class(frame, step);
+    if (!can_make_pending()) return fall_back(frame, step);
+    ValueRef object = vorn_init_object_of_class(*step->object_class);
+    object->set_is_ref(true);
+    if (step->function != nullptr) make_pending(step->function, object);
+    frame.at<Slot>(step->into).put(Variable::result(std::move(object)));
+    return step->function != nullptr ? step + 1 : step->if_false;
+}
+
+StepHandler* send_handler(const Step& step, const FunctionRecord* ends_call_of) {
+    if (step.instruction->extended_as<ArgumentRule>() == ArgumentRule::ask_callee) {
+        return specialize(step.a, []<From from> { return send<from, Sending::ask_callee>; });
+    }
+    if (step.a.from == From::location && ends_call_of != nullptr && only_looks_at_last_argument(*ends_call_of)) {
+        return send<From::location, Sending::lend>;
+    }
+    return specialize(step.a, []<From from> { return send<from, Sending::by_value>; });
+}
+
+Step* send_reference(Frame& frame, Step* step) {
+    ValueRef* location = frame.at<ValueRef*>(step->a.offset);
+    if (location == Frame::unbound() || !executor.arguments.has_room(1)) return fall_back(frame, step);
+    push_argument(vorn_make_reference(*location));
+    return step + 1;
+}
+
+StepHandler* call_handler(const Step& step) {
+    if (step.function == nullptr) return call_pending;
+    if (!step.function->is_internal()) return call_user_function;
+    if (step.into == 0) return call_internal_function<OPERAND_UNUSED>;
+    return step.instruction->result.kind == OPERAND_TEMPORARY ? call_internal_function<OPERAND_TEMPORARY>
+                                                              : call_internal_function<OPERAND_VARIABLE>;
+}
+
+Step* receive_default(Frame& frame, Step* step) {
+    if (step->number <= frame.argument_count) return fall_back(frame, step);
+    Reader<From::constant> value(frame, step->b);
+    assign_at(frame, step->into, value);
+    return step + 1;
+}
+
+StepHandler* return_handler(const Source& a) {
+    return specialize(a, []<From from> { return return_value<from>; });
+}
+
+}  // namespace kiv

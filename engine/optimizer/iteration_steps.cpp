@@ -1,0 +1,72 @@
+// Steps for the two ways to walk an array. Neither builds the pair that the instructions pass around.
+#include "engine/optimizer/handlers.h"
+#include "engine/optimizer/reader.h"
+
+namespace kiv {
+namespace {
+
+// An element as an operand of assign. It has a holder of its own, because the target may be its array.
+struct HeldElement {
+    const Value& operator*() const { return *element; }
+    bool is_shareable() const { return !element->is_ref(); }
+    Value take_contents() const { return element->copy(); }
+    ValueRef take_stored() { return is_shareable() ? std::move(element) : ValueRef(take_contents()); }
+
+    ValueRef element;
+};
+
+Value key_at_cursor(const Array& table) {
+    const KeyView key = table.cursor_key();
+    return key.is_index() ? Value(key.index()) : Value(Array::entry_of(*table.cursor_value()).key().text());
+}
+
+}  // namespace
+
+Step* start_foreach(Frame& frame, Step* step) {
+    ValueRef& subject = *frame.at<ValueRef*>(step->a.offset);
+    if (!subject->has_table()) return fall_back(frame, step);
+    vorn_separate_value(subject).table().rewind();
+    frame.at<Slot>(step->into).put(Variable::result(subject));
+    return step + 1;
+}
+
+// The key's variable is created first, and assigned last.
+Step* next_of_foreach(Frame& frame, Step* step) {
+    const Value& subject = *frame.at<Variable>(step->a.offset).locked();
+    if (!subject.has_table()) [[unlikely]]
+        return fall_back(frame, step);
+    Array& table = subject.table();
+    if (table.cursor_value() == nullptr) return proceed_at(frame, step->if_false);
+
+    if (step->number == 0) {
+        HeldElement element{*table.cursor_value()};
+        table.forward();
+        assign_at(frame, step->into, element);
+    } else {
+        HeldElement element{*table.cursor_value()};
+        Fresh key{key_at_cursor(table)};
+        table.forward();
+        if (frame.at<ValueRef*>(step->number) == Frame::unbound()) frame.local_for_writing(frame.local_at(step->number));
+        assign_at(frame, step->into, element);
+        assign_at(frame, step->number, key);
+    }
+    return proceed_at(frame, step->if_true);
+}
+
+// Passing an array by reference separates it, and the release of the argument leaves one holder no reference.
+Step* next_of_each(Frame& frame, Step* step) {
+    ValueRef& subject = *frame.at<ValueRef*>(step->a.offset);
+    const bool is_simple = subject->is_array() && !subject->is_shared_copy() && subject->table().cursor_value() != nullptr;
+    if (!is_simple) return fall_back(frame, step);
+    if (subject->refcount() == 1) subject->set_is_ref(false);
+
+    Array& table = subject->table();
+    HeldElement element{table.cursor_value()->by_value()};
+    Fresh key{key_at_cursor(table)};
+    table.forward();
+    if (step->into != 0) assign_at(frame, step->into, element);
+    if (step->number != 0) assign_at(frame, step->number, key);
+    return step->if_true;
+}
+
+}  // namespace kiv

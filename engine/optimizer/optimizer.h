@@ -1,0 +1,17 @@
+// The pass that makes code run fast. Scripts cannot tell whether it is on.
+#pragma once
+
+#include <memory>
+
+namespace kiv {
+
+struct FastCode;
+struct Routine;
+
+// For tests, which run every script both ways. Not to be changed during a request.
+inline constinit bool vorn_optimizes_code = true;
+
+// Rewrites the routine's instructions, and makes steps of them. Its frame must have been laid out.
+std::shared_ptr<FastCode> vorn_optimize(Routine& routine);
+
+}  // namespace kiv

@@ -1,0 +1,109 @@
+// How steps read their operands and store their results.
+#pragma once
+
+#include "engine/optimizer/step.h"
+
+namespace kiv {
+
+// What an Input is to a plain handler. It takes nothing until it is told to, so that a step can still fall
+// back; a step that goes through with its work calls release().
+template <From from = From::anywhere>
+class Reader {
+public:
+    Reader(Frame& frame, const Source& source) : frame_(frame), source_(source) {}
+
+    // False for a local that is unbound, and for a Variable that is not simply a Value.
+    bool is_ready() const { return !is(From::location) ? can_peek() : &location() != Frame::unbound(); }
+
+    // Enough for a step that goes on only with a certain type: an unbound local looks like null.
+    bool can_peek() const { return !is(From::variable) || variable().is_value(); }
+
+    const Value& operator*() const { return is(From::constant) ? *source_.constant : contents(); }
+    const Value* operator->() const { return &**this; }
+
+    bool is_boxed() const { return is(From::location) || is(From::variable); }
+    bool is_shareable() const { return is_boxed() && (!contents().is_ref() || is_last_holder()); }
+
+    Value take_contents() { return is(From::temporary) ? std::move(contents()) : (*this)->copy(); }
+
+    ValueRef take_stored() {
+        if (!is_shareable()) return take_contents();
+        if (is(From::location)) return location();
+        contents().set_is_ref(false);
+        return std::move(variable().locked());
+    }
+
+    // For an operand that is known to own nothing, or that has been taken.
+    void release_scalar() {
+        if (is(From::variable)) release();
+    }
+
+    void release() {
+        if (from == From::anywhere && source_.is_kept) return;
+        if (is(From::temporary)) std::destroy_at(&contents());
+        if (is(From::variable)) variable().release_value();
+    }
+
+private:
+    bool is(From kind) const { return (from == From::anywhere ? source_.from : from) == kind; }
+    bool is_last_holder() const { return is(From::variable) && contents().refcount() == 1; }
+
+    ValueRef& location() const { return *frame_.at<ValueRef*>(source_.offset); }
+    Variable& variable() const { return frame_.at<Variable>(source_.offset); }
+
+    Value& contents() const {
+        if (is(From::location)) return *location();
+        return is(From::variable) ? *variable().locked() : frame_.at<Value>(source_.offset);
+    }
+
+    Frame& frame_;
+    const Source& source_;
+};
+
+// Picks an instance of a handler template: `specialize(source, []<From from> { return handler<from>; })`.
+template <class Pick>
+StepHandler* specialize(const Source& source, Pick pick) {
+    switch (source.from) {
+        case From::location: return pick.template operator()<From::location>();
+        case From::temporary: return pick.template operator()<From::temporary>();
+        case From::variable: return pick.template operator()<From::variable>();
+        default: return pick.template operator()<From::constant>();
+    }
+}
+
+template <class Pick>
+StepHandler* specialize(const Source& a, const Source& b, Pick pick) {
+    return specialize(a, [&]<From first> {
+        return specialize(b, [&]<From second> { return pick.template operator()<first, second>(); });
+    });
+}
+
+inline void put_temporary(Frame& frame, const Step* step, Value value) {
+    std::construct_at(&frame.at<Value>(step->into), std::move(value));
+}
+
+// The holder that the step writes; executor.uninitialized if that is an unbound local.
+inline ValueRef& target_of(Frame& frame, const Step* step) {
+    return *frame.at<ValueRef*>(step->into);
+}
+
+// Stores in the step's target as an assignment does, creating it if it is a missing local.
+template <class Operand>
+[[gnu::always_inline]] inline void assign_at(Frame& frame, std::uint32_t offset, Operand& value) {
+    ValueRef*& location = frame.at<ValueRef*>(offset);
+    if (location != Frame::unbound()) return assign(*location, value);
+    if (frame.scope != nullptr) return assign(frame.local_for_writing(frame.local_at(offset)), value);
+    location = std::construct_at(frame.storage_end++, value.take_stored());
+}
+
+// A Value that a step has made, as an operand of assign.
+struct Fresh {
+    const Value& operator*() const { return value; }
+    static bool is_shareable() { return false; }
+    Value take_contents() { return std::move(value); }
+    ValueRef take_stored() { return std::move(value); }
+
+    Value value;
+};
+
+}  // namespace kiv

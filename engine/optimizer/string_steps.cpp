@@ -1,0 +1,158 @@
+// Steps that join strings and write them. They name their instruction, because a string can outgrow its limit.
+#include <charconv>
+
+#include "engine/core/host.h"
+#include "engine/optimizer/handlers.h"
+#include "engine/optimizer/reader.h"
+#include "engine/value/conversions.h"
+
+namespace kiv {
+namespace {
+
+// The printable form of a Value, without a String for it when it is a string or an integer.
+class Printable {
+public:
+    explicit Printable(const Value& value) {
+        if (value.is_string()) [[likely]] {
+            view_ = value.as_view();
+        } else if (value.is_long()) {
+            view_ = {digits_.data(), std::to_chars(digits_.begin(), digits_.end(), value.as_long()).ptr};
+        } else {
+            view_ = text_.emplace(vorn_make_printable_value(value));
+        }
+    }
+
+    Printable(const Printable&) = delete;
+    Printable& operator=(const Printable&) = delete;
+
+    std::string_view view() const { return view_; }
+
+private:
+    std::string_view view_;
+    std::array<char, 12> digits_;
+    std::optional<String> text_;
+};
+
+[[gnu::always_inline]] inline void append_to(Value& string, const Value& piece) {
+    const Printable tail(piece);
+    string.edit_string([&](String& text) { text.append(tail.view()); });
+}
+
+// `spare` is room for the pieces that are still to come.
+Value joined(const Value& a, const Value& b, size_t spare) {
+    const Printable head(a);
+    const Printable tail(b);
+    String text;
+    text.reserve(checked_sum(head.view().size(), tail.view().size()) + spare);
+    text.append(head.view()).append(tail.view());
+    return text;
+}
+
+// The result of `a . b` once the operands are ready, which are released.
+template <From first, From second>
+[[gnu::always_inline]] inline Value take_concatenation(Reader<first>& a, Reader<second>& b, size_t spare) {
+    Value result;
+    if (first == From::temporary && a->is_string()) {
+        result = a.take_contents();
+        append_to(result, *b);
+    } else {
+        result = joined(*a, *b, spare);
+        a.release();
+    }
+    b.release();
+    return result;
+}
+
+template <From first, From second>
+Step* concat_into_temporary(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (!a.is_ready() || !b.is_ready()) [[unlikely]]
+        return fall_back(frame, step);
+    frame.current = step->instruction;
+    put_temporary(frame, step, take_concatenation(a, b, step->number));
+    return step + 1;
+}
+
+// `$s = $s . x` appends in place if the result would replace the very string that it starts with.
+template <From first, From second>
+Step* concat_into_location(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (!a.is_ready() || !b.is_ready()) [[unlikely]]
+        return fall_back(frame, step);
+    frame.current = step->instruction;
+
+    Value& target = *target_of(frame, step);
+    constexpr std::uint32_t own_holders = first == From::variable ? 2 : 1;
+    if (&target == &*a && target.is_string() && (target.is_ref() || target.refcount() == own_holders)) {
+        append_to(target, *b);
+        a.release();
+        b.release();
+    } else {
+        Fresh result{take_concatenation(a, b, 0)};
+        assign_at(frame, step->into, result);
+    }
+    return step + 1;
+}
+
+template <From from>
+Step* append_to_temporary(Frame& frame, Step* step) {
+    Reader<from> piece(frame, step->b);
+    if (!piece.is_ready()) [[unlikely]]
+        return fall_back(frame, step);
+    frame.current = step->instruction;
+    append_to(frame.at<Value>(step->into), *piece);
+    piece.release();
+    return step + 1;
+}
+
+template <From from>
+Step* append_to_location(Frame& frame, Step* step) {
+    Reader<from> piece(frame, step->b);
+    ValueRef& target = target_of(frame, step);
+    if (!piece.is_ready() || piece->has_table() || !target->is_string()) [[unlikely]]
+        return fall_back(frame, step);
+    frame.current = step->instruction;
+    append_to(vorn_separate_value(target), *piece);
+    piece.release();
+    return step + 1;
+}
+
+// An output handler may run, so the text is held. An operand whose release could be noticed must outlast it.
+template <From from>
+Step* echo(Frame& frame, Step* step) {
+    Reader<from> operand(frame, step->a);
+    if (!operand.is_ready() || operand->is_resource() || operand->has_table()) [[unlikely]]
+        return fall_back(frame, step);
+    frame.current = step->instruction;
+    const String text = operand->is_string() ? operand->as_string() : vorn_make_printable_value(*operand);
+    operand.release();
+    if (!text.empty()) host.write(text);
+    return step + 1;
+}
+
+}  // namespace
+
+StepHandler* concat_handler(const Step& step, Into into) {
+    return specialize(step.a, step.b, [&]<From a, From b> {
+        return into == Into::temporary ? concat_into_temporary<a, b> : concat_into_location<a, b>;
+    });
+}
+
+Step* begin_string(Frame& frame, Step* step) {
+    String text;
+    text.reserve(step->number);
+    put_temporary(frame, step, std::move(text));
+    return step + 1;
+}
+
+StepHandler* append_handler(const Source& b, Into into) {
+    return specialize(b, [&]<From from> { return into == Into::temporary ? append_to_temporary<from> : append_to_location<from>; });
+}
+
+StepHandler* echo_handler(const Source& a) {
+    return specialize(a, []<From from> { return echo<from>; });
+}
+
+}  // namespace kiv

@@ -1,0 +1,164 @@
+#include "engine/optimizer/translator.h"
+
+#include "engine/optimizer/optimizer.h"
+
+namespace kiv {
+namespace {
+
+// Enough for the step and the test of a for loop.
+constexpr size_t most_repeated_regions = 4;
+
+constexpr bool never_falls_through(Form form) {
+    return form == Form::branch || form == Form::foreach_next || form == Form::each_next || form == Form::return_value;
+}
+
+}  // namespace
+
+std::shared_ptr<FastCode> vorn_optimize(Routine& routine) {
+    const Callees callees = simplify(routine.code);
+    auto fast_code = std::make_shared<FastCode>();
+    Translator(routine, callees, *fast_code).translate();
+    return fast_code;
+}
+
+Translator::Translator(const Routine& routine, const Callees& callees, FastCode& output)
+    : routine_(routine),
+      code_(routine.code.instructions),
+      callees_(callees),
+      output_(output),
+      regions_(find_regions(routine, callees)),
+      region_at_(code_.size()),
+      is_in_case_table_(code_.size()),
+      borrowed_(routine.code.slot_count) {
+    for (std::uint32_t number = 0; const Region& region : regions_) region_at_[region.start] = number++;
+}
+
+void Translator::translate() {
+    output_.steps.reserve(code_.size());
+    first_steps_.reserve(regions_.size());
+    for (const Region& region : regions_) {
+        first_steps_.push_back(static_cast<std::uint32_t>(output_.steps.size()));
+        emit_region(region);
+    }
+    link();
+}
+
+Step& Translator::emit(const Instruction& instruction, StepHandler* handler) {
+    return output_.steps.emplace_back(Step{.run = handler, .region = region_start_, .instruction = &instruction});
+}
+
+Step& Translator::emit_with_operands(const Instruction& instruction, std::uint32_t into) {
+    Step& step = emit(instruction);
+    step.a = take_source(instruction.op1);
+    step.b = take_source(instruction.op2);
+    step.into = into;
+    return step;
+}
+
+Source Translator::take_source(Operand operand) {
+    if (operand.kind == OPERAND_UNUSED) return {};
+    if (operand.kind == OPERAND_CONSTANT) return {.constant = &routine_.code.literal(operand)};
+    if (std::optional<Source> source = std::exchange(borrowed_[operand.number], std::nullopt)) return *source;
+    return {.offset = Frame::slot_offset(operand),
+            .from = operand.kind == OPERAND_TEMPORARY ? From::temporary : From::variable,
+            .is_kept = operand.is_kept};
+}
+
+std::uint32_t Translator::location_of_local(const Instruction& fetch) const {
+    return routine_.location_offset(routine_.local_named_by(fetch));
+}
+
+void Translator::emit_region(const Region& region) {
+    region_start_ = &code_[region.start];
+    members_reached_ = 0;
+    for (std::uint32_t position = region.start; position < region.core; ++position) {
+        // The argument of an intrinsic is not sent.
+        if (code_[position].result.is_slot()) emit_looker(code_[position], position - region.start);
+    }
+    emit_core(region);
+    for (const Source& key : keys_to_release_) emit(code_[region.core], release_operand).a = key;
+    keys_to_release_.clear();
+}
+
+// A local needs no step: its user reads it, and nothing can change it in between.
+void Translator::emit_looker(const Instruction& looker, std::uint32_t position_in_region) {
+    Source result{.offset = routine_.register_offset(position_in_region), .from = From::location};
+    if (routine_.local_named_by(looker) != no_local) {
+        result.offset = location_of_local(looker);
+    } else if (looker.opcode == OP_FETCH_CONSTANT) {
+        emit_with_operands(looker, result.offset).run = find_constant;
+    } else if (looker.result.kind == OPERAND_TEMPORARY) {
+        result.from = From::temporary;
+        emit_computation(looker, result.offset);
+    } else if (is_fetch(looker.opcode) && fetch_kind(looker.opcode) == FetchKind::variable) {
+        emit_with_operands(looker, result.offset).run = find_global;
+    } else if (reaches(looker.opcode)) {
+        const bool key_is_in_slot = looker.op2.is_slot() && !borrowed_[looker.op2.number];
+        Step& step = emit_with_operands(looker, result.offset);
+        step.run = reach_member_handler(step);
+        if (key_is_in_slot) keys_to_release_.push_back(step.b);
+        ++members_reached_;
+    } else {
+        Step& step = emit_with_operands(looker, result.offset);
+        step.run = read_member_handler(step);
+    }
+    borrowed_[looker.result.number] = result;
+}
+
+void Translator::emit_computation(const Instruction& looker, std::uint32_t into) {
+    const bool is_call = looker.opcode == OP_CALL_FUNCTION;
+    Step& step = emit_with_operands(is_call ? code_[position_of(looker) - 1] : looker, into);
+    if (is_call) {
+        step.run = intrinsic_handler(*callees_[position_of(looker)], step.a);
+    } else if (looker.opcode == OP_CAST) {
+        step.run = cast_handler(looker.extended_as<Type>(), step.a);
+    } else {
+        step.run = is_arithmetic(looker.opcode) ? arithmetic_handler(step, Into::temporary) : test_into_temporary;
+    }
+}
+
+// The count ends a cycle of jumps.
+std::uint32_t Translator::past_jumps(std::uint32_t position) const {
+    for (size_t count = 0; count < most_repeated_regions && code_[position].opcode == OP_JUMP; ++count) {
+        position = code_[position].op1.number;
+    }
+    return position;
+}
+
+// If the way from the target to a branch is short, that way is repeated here. This puts the test of a loop at
+// its bottom.
+void Translator::emit_jump(const Instruction& jump) {
+    std::array<const Region*, most_repeated_regions> way{};
+    std::uint32_t position = jump.op1.number;
+    for (size_t length = 0; length < way.size(); ++length) {
+        const Region& region = regions_[region_at_[past_jumps(position)]];
+        if (region.form == Form::jump || code_[region.core].opcode == OP_SWITCH_CASE) break;
+        way[length] = &region;
+        if (never_falls_through(region.form)) {
+            for (const Region* repeated : std::span(way).first(length + 1)) emit_region(*repeated);
+            return;
+        }
+        // Only a loop is worth more than one region, and only the last instruction has no successor.
+        if (jump.op1.number > position_of(jump) || region.end == code_.size()) break;
+        position = region.end;
+    }
+    emit(jump, kiv::jump);
+    aim(jump.op1.number, jump.op1.number);
+}
+
+void Translator::aim(std::uint32_t if_true, std::uint32_t if_false) {
+    links_.push_back({output_.steps.size() - 1, past_jumps(if_true), past_jumps(if_false)});
+}
+
+void Translator::link() {
+    output_.entries.resize(code_.size());
+    for (size_t number = 0; number < regions_.size(); ++number) {
+        output_.entries[regions_[number].start] = &output_.steps[first_steps_[number]];
+    }
+    for (const Link& link : links_) {
+        output_.steps[link.step].if_true = output_.entries[link.if_true];
+        output_.steps[link.step].if_false = output_.entries[link.if_false];
+    }
+}
+
+}  // namespace kiv
