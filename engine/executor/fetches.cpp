@@ -184,7 +184,9 @@ void op_fetch_element_of_temp(Frame& frame, const Instruction& instruction) {
 }
 
 void op_isset_or_empty(Frame& frame, const Instruction& instruction) {
-    const auto test = [&](const Value& value) { return passes_isset_test(instruction.op2.as<IssetKind>(), value); };
+    const auto test = [&](const Value& value) {
+        return passes_isset_test(instruction.op2.as<IssetKind>(), value);
+    };
     Variable variable = take_variable(frame, instruction.op1);
     if (variable.kind() != Kind::string_offset)
         return put_result(frame, instruction, test(*Input(std::move(variable))));

@@ -43,9 +43,13 @@ struct Frame {
     const OpArray& code() const { return routine->code; }
     Slot& slot(Operand operand) { return at<Slot>(slot_offset(operand)); }
 
-    static std::uint32_t slot_offset(Operand operand) { return sizeof(Frame) + operand.number * sizeof(Slot); }
+    static std::uint32_t slot_offset(Operand operand) {
+        return sizeof(Frame) + operand.number * sizeof(Slot);
+    }
     bool is_register(std::uint32_t offset) const { return offset >= routine->frame_size; }
-    LocalNumber local_at(std::uint32_t offset) const { return (offset - routine->locations_offset) / sizeof(ValueRef*); }
+    LocalNumber local_at(std::uint32_t offset) const {
+        return (offset - routine->locations_offset) / sizeof(ValueRef*);
+    }
 
     template <class T>
     T& at(size_t offset) {
@@ -125,13 +129,15 @@ inline void pop_arguments(ValueRef* first) {
     frame.storage_end = frame.storage();
     frame.scope = nullptr;
     frame.depth = depth;
-    std::fill(&frame.at<ValueRef*>(routine.locations_offset), &frame.at<ValueRef*>(routine.storage_offset), unbound());
+    std::fill(&frame.at<ValueRef*>(routine.locations_offset), &frame.at<ValueRef*>(routine.storage_offset),
+              unbound());
     executor.frame = &frame;
     return frame;
 }
 
-[[gnu::always_inline]] inline Frame& Frame::enter_function(FunctionRecord& function, std::span<ValueRef> arguments,
-                                                           ValueRef object, Slot* result) {
+[[gnu::always_inline]] inline Frame& Frame::enter_function(FunctionRecord& function,
+                                                           std::span<ValueRef> arguments, ValueRef object,
+                                                           Slot* result) {
     Routine& routine = routine_of(*function.code);
     Frame& frame = push(routine, &function, result);
     frame.arguments = arguments.data();
@@ -146,7 +152,8 @@ inline void pop_arguments(ValueRef* first) {
     const size_t bound = std::min<size_t>(arguments.size(), routine.direct_parameters);
     ValueRef* storage = frame.storage_end;
     locations += routine.first_parameter;
-    for (const ValueRef& argument : arguments.first(bound)) *locations++ = std::construct_at(storage++, ValueRef::holding(*argument));
+    for (const ValueRef& argument : arguments.first(bound))
+        *locations++ = std::construct_at(storage++, ValueRef::holding(*argument));
     frame.storage_end = storage;
     frame.next += bound * instructions_per_parameter;
     return frame;

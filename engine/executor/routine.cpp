@@ -93,7 +93,8 @@ void Routine::count_direct_parameters() {
         return local_named_by(*fetch) == first_parameter + direct_parameters &&
                (fetch[1].opcode == OP_RECEIVE_ARG || fetch[1].opcode == OP_RECEIVE_ARG_DEFAULT);
     };
-    while (binds_next_local(&code.instructions[direct_parameters * instructions_per_parameter])) ++direct_parameters;
+    while (binds_next_local(&code.instructions[direct_parameters * instructions_per_parameter]))
+        ++direct_parameters;
 }
 
 void Routine::lay_out_frame() {

@@ -24,7 +24,9 @@ struct Routine {
     // The local that a variable fetch or an unset names, if it names one.
     LocalNumber local_named_by(const Instruction& instruction) const;
 
-    std::uint32_t location_offset(LocalNumber local) const { return locations_offset + local * sizeof(ValueRef*); }
+    std::uint32_t location_offset(LocalNumber local) const {
+        return locations_offset + local * sizeof(ValueRef*);
+    }
     std::uint32_t register_offset(std::uint32_t number) const { return frame_size + number * sizeof(Value); }
 
     OpArray& code;
@@ -35,7 +37,8 @@ struct Routine {
     std::vector<LocalNumber> local_of_literal;
     LocalNumber globals_local = no_local;
 
-    // So many parameters can be bound without their instructions. They are the locals from first_parameter on.
+    // So many parameters can be bound without their instructions. They are the locals from first_parameter
+    // on.
     std::uint32_t direct_parameters = 0;
     LocalNumber first_parameter = 0;
 
@@ -67,7 +70,9 @@ constexpr bool names_active_variable(const Instruction& instruction) {
 
 inline LocalNumber Routine::local_named_by(const Instruction& instruction) const {
     const bool is_literal = instruction.op1.kind == OPERAND_CONSTANT && names_active_variable(instruction);
-    return is_literal && instruction.op1.number < local_of_literal.size() ? local_of_literal[instruction.op1.number] : no_local;
+    return is_literal && instruction.op1.number < local_of_literal.size()
+               ? local_of_literal[instruction.op1.number]
+               : no_local;
 }
 
 }  // namespace kiv

@@ -73,7 +73,8 @@ template <Into into>
     Reader a(frame, step->a);
     Reader b(frame, step->b);
     const Opcode opcode = operator_of(*step);
-    if (!a.is_ready() || !b.is_ready() || !operator_gives_scalar_quietly(opcode, *a, *b)) return fall_back(frame, step);
+    if (!a.is_ready() || !b.is_ready() || !operator_gives_scalar_quietly(opcode, *a, *b))
+        return fall_back(frame, step);
     Fresh result{apply_operator(opcode, *a, *b)};
     a.release();
     b.release();
@@ -93,7 +94,8 @@ Step* arithmetic(Frame& frame, Step* step) {
     if (!a.can_peek() || !b.can_peek()) [[unlikely]]
         return fall_back(frame, step);
 
-    if (Long result = 0; a->is_long() && b->is_long() && on_longs<opcode>(a->as_long(), b->as_long(), result)) [[likely]] {
+    if (Long result = 0; a->is_long() && b->is_long() && on_longs<opcode>(a->as_long(), b->as_long(), result))
+        [[likely]] {
         a.release_scalar();
         b.release_scalar();
         return deliver<into>(frame, step, result);
@@ -113,7 +115,8 @@ Step* arithmetic(Frame& frame, Step* step) {
 template <Opcode opcode>
 StepHandler* arithmetic_for(const Step& step, Into into) {
     return specialize(step.a, step.b, [&]<From a, From b> {
-        return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary> : arithmetic<opcode, a, b, Into::location>;
+        return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary>
+                                       : arithmetic<opcode, a, b, Into::location>;
     });
 }
 
@@ -130,7 +133,8 @@ template <int change, bool keeps_old_value>
 Step* increment(Frame& frame, Step* step) {
     Value& target = *target_of(frame, step);
     Long result = 0;
-    if (!target.is_long() || target.is_shared_copy() || __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
+    if (!target.is_long() || target.is_shared_copy() ||
+        __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
         return any_increment<change, keeps_old_value>(frame, step);
     }
     const Long old_value = target.as_long();
@@ -220,7 +224,8 @@ StepHandler* arithmetic_handler(const Step& step, Into into) {
         case OP_BIT_OR: return arithmetic_for<OP_BIT_OR>(step, into);
         case OP_BIT_AND: return arithmetic_for<OP_BIT_AND>(step, into);
         case OP_BIT_XOR: return arithmetic_for<OP_BIT_XOR>(step, into);
-        default: return into == Into::temporary ? any_arithmetic<Into::temporary> : any_arithmetic<Into::location>;
+        default:
+            return into == Into::temporary ? any_arithmetic<Into::temporary> : any_arithmetic<Into::location>;
     }
 }
 

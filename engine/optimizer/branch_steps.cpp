@@ -15,14 +15,16 @@ bool is_known_missing(Frame& frame, const Source& source) {
 std::optional<bool> take_test(Frame& frame, const Step* step) {
     const Instruction& test = *step->instruction;
     Reader a(frame, step->a);
-    if (!a.is_ready() && !(test.opcode == OP_ISSET_OR_EMPTY && is_known_missing(frame, step->a))) return std::nullopt;
+    if (!a.is_ready() && !(test.opcode == OP_ISSET_OR_EMPTY && is_known_missing(frame, step->a)))
+        return std::nullopt;
 
     bool outcome = false;
     if (is_comparison(test.opcode) || test.opcode == OP_SWITCH_CASE) {
         Reader b(frame, step->b);
         // Comparing tables can be fatal.
         if (!b.is_ready() || (a->has_table() && b->has_table())) return std::nullopt;
-        outcome = test.opcode == OP_SWITCH_CASE ? vorn_op_equal(*a, *b) : apply_operator(test.opcode, *a, *b).as_bool();
+        outcome = test.opcode == OP_SWITCH_CASE ? vorn_op_equal(*a, *b)
+                                                : apply_operator(test.opcode, *a, *b).as_bool();
         b.release();
     } else if (test.opcode == OP_ISSET_OR_EMPTY) {
         outcome = passes_isset_test(test.op2.as<IssetKind>(), *a);
@@ -61,7 +63,8 @@ template <Opcode opcode, From first, From second>
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
     const bool is_loose = opcode == OP_IS_EQUAL || opcode == OP_IS_NOT_EQUAL;
-    const bool are_equal = is_loose ? strings_loosely_equal(a->as_view(), b->as_view()) : a->as_view() == b->as_view();
+    const bool are_equal =
+        is_loose ? strings_loosely_equal(a->as_view(), b->as_view()) : a->as_view() == b->as_view();
     a.release();
     b.release();
     return branch(frame, step, holds<opcode>(are_equal ? 0 : 1));
@@ -88,7 +91,8 @@ Step* compare(Frame& frame, Step* step) {
             return any_branch(frame, step);
         }
     } else {
-        return a->is_string() && b->is_string() ? compare_strings<opcode, first, second>(frame, step) : any_branch(frame, step);
+        return a->is_string() && b->is_string() ? compare_strings<opcode, first, second>(frame, step)
+                                                : any_branch(frame, step);
     }
     a.release_scalar();
     b.release_scalar();
@@ -130,8 +134,9 @@ StepHandler* branch_handler(const Step& step) {
         case OP_SWITCH_CASE: return any_branch;
         case OP_ISSET_OR_EMPTY:
             if (step.a.from != From::location) return any_branch;
-            return step.instruction->op2.as<IssetKind>() == IssetKind::isset ? branch_on_isset<IssetKind::isset>
-                                                                             : branch_on_isset<IssetKind::empty>;
+            return step.instruction->op2.as<IssetKind>() == IssetKind::isset
+                       ? branch_on_isset<IssetKind::isset>
+                       : branch_on_isset<IssetKind::empty>;
         default: return specialize(step.a, []<From from> { return branch_on_truth<from>; });
     }
 }
@@ -150,8 +155,10 @@ Step* jump(Frame& frame, Step* step) {
 // A numeric string is looked up as an index or as a text that no label has, and rightly matches none.
 Step* select_case(Frame& frame, Step* step) {
     const Reader subject(frame, step->a);
-    if (!subject.can_peek() || subject->type() != (step->number == 1 ? Type::integer : Type::string)) return step + 1;
-    const std::uint32_t* start = subject->is_long() ? step->cases->find(subject->as_long()) : step->cases->find(subject->as_string());
+    if (!subject.can_peek() || subject->type() != (step->number == 1 ? Type::integer : Type::string))
+        return step + 1;
+    const std::uint32_t* start =
+        subject->is_long() ? step->cases->find(subject->as_long()) : step->cases->find(subject->as_string());
     return start != nullptr ? frame.routine->fast_code->entries[*start] : step->if_false;
 }
 

@@ -27,7 +27,8 @@ namespace {
 
 [[gnu::noinline]] Step* look_up_class(Frame& frame, Step* step) {
     ClassEntry* found = vorn_find_class(step->a.constant->as_string());
-    if (found == nullptr || !found->constants_updated || found->handlers.function_call != nullptr) return fall_back(frame, step);
+    if (found == nullptr || !found->constants_updated || found->handlers.function_call != nullptr)
+        return fall_back(frame, step);
     step->object_class = found;
     step->function = found->function_table.find(found->name);
     return step;
@@ -54,9 +55,11 @@ enum class Sending {
 
 // These neither change their last argument nor run script code before they have done with it.
 bool only_looks_at_last_argument(const FunctionRecord& function) {
-    constexpr std::string_view names[] = {"count",     "sizeof",    "array_key_exists", "key_exists",      "gettype",
-                                          "get_class", "is_object", "is_array",         "get_parent_class"};
-    return function.is_internal() && std::ranges::find(names, std::string_view(function.name)) != std::end(names);
+    constexpr std::string_view names[] = {"count",      "sizeof",   "array_key_exists",
+                                          "key_exists", "gettype",  "get_class",
+                                          "is_object",  "is_array", "get_parent_class"};
+    return function.is_internal() &&
+           std::ranges::find(names, std::string_view(function.name)) != std::end(names);
 }
 
 template <From from, Sending sending>
@@ -66,15 +69,18 @@ Step* send(Frame& frame, Step* step) {
         if (sending == Sending::ask_callee && pending_call_takes_reference(step->number)) {
             // A local can be bound as it is, but the way to a member was found for reading.
             const bool is_local = from == From::location && !frame.is_register(step->a.offset);
-            return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step) : fall_back(frame, step);
+            return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step)
+                                                                             : fall_back(frame, step);
         }
         if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
             return fall_back(frame, step);
 
-        if (sending == Sending::lend && (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
+        if (sending == Sending::lend &&
+            (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
             push_argument(*frame.at<ValueRef*>(step->a.offset));
         } else {
-            push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null() : argument.take_stored());
+            push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null()
+                                                                             : argument.take_stored());
         }
         argument.release_scalar();
     }
@@ -89,9 +95,11 @@ std::span<ValueRef> arguments_of(const Step* call) {
     return {executor.arguments.top() - call->number, call->number};
 }
 
-[[gnu::always_inline]] inline Frame& enter(Frame& frame, Step* step, FunctionRecord& function, ValueRef object) {
+[[gnu::always_inline]] inline Frame& enter(Frame& frame, Step* step, FunctionRecord& function,
+                                           ValueRef object) {
     frame.current = step->instruction;
-    Frame& callee = Frame::enter_function(function, arguments_of(step), std::move(object), result_slot(frame, step));
+    Frame& callee =
+        Frame::enter_function(function, arguments_of(step), std::move(object), result_slot(frame, step));
     callee.resume = step + 1;
     return callee;
 }
@@ -103,7 +111,8 @@ Step* call_user_function(Frame& frame, Step* step) {
 
 Step* call_pending(Frame& frame, Step* step) {
     PendingCall& pending = executor.pending_calls.back();
-    if (pending.function == nullptr || pending.function->is_internal() || (pending.object && !pending.object->is_ref())) {
+    if (pending.function == nullptr || pending.function->is_internal() ||
+        (pending.object && !pending.object->is_ref())) {
         return run_plain(frame, step);
     }
     executor.pending_calls.cut_back(&pending);
@@ -153,16 +162,19 @@ Step* prepare_method(Frame& frame, Step* step) {
     Value& object = **frame.at<ValueRef*>(step->a.offset);
     if (!object.is_object() || object.is_shared_copy() || !can_make_pending()) [[unlikely]]
         return fall_back(frame, step);
-    if (&object.object_class() != step->object_class) return look_up_method(frame, step, &object.object_class());
+    if (&object.object_class() != step->object_class)
+        return look_up_method(frame, step, &object.object_class());
     object.set_is_ref(true);
     make_pending(step->function, ValueRef::holding(object));
     return proceed(frame, step + 1);
 }
 
 Step* prepare_class_method(Frame& frame, Step* step) {
-    if (step->function == nullptr) return look_up_method(frame, step, vorn_find_class(step->a.constant->as_string()));
+    if (step->function == nullptr)
+        return look_up_method(frame, step, vorn_find_class(step->a.constant->as_string()));
     if (!can_make_pending()) return fall_back(frame, step);
-    const ValueRef* self = frame.function != nullptr ? frame.find_local(this_local) : frame.find_variable("this");
+    const ValueRef* self =
+        frame.function != nullptr ? frame.find_local(this_local) : frame.find_variable("this");
     make_pending(step->function, self != nullptr ? *self : ValueRef());
     return step + 1;
 }
@@ -181,7 +193,8 @@ StepHandler* send_handler(const Step& step, const FunctionRecord* ends_call_of) 
     if (step.instruction->extended_as<ArgumentRule>() == ArgumentRule::ask_callee) {
         return specialize(step.a, []<From from> { return send<from, Sending::ask_callee>; });
     }
-    if (step.a.from == From::location && ends_call_of != nullptr && only_looks_at_last_argument(*ends_call_of)) {
+    if (step.a.from == From::location && ends_call_of != nullptr &&
+        only_looks_at_last_argument(*ends_call_of)) {
         return send<From::location, Sending::lend>;
     }
     return specialize(step.a, []<From from> { return send<from, Sending::by_value>; });

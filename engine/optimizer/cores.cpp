@@ -37,16 +37,22 @@ void Translator::emit_core(const Region& region) {
         case Form::compound_assign:
         case Form::increment: emit_update(region); break;
         case Form::assign_member: emit_assign_member(first, last); break;
-        case Form::bind_outer: emit_with_operands(first, location_of_local(core[1])).run = bind_outer_variable; break;
+        case Form::bind_outer:
+            emit_with_operands(first, location_of_local(core[1])).run = bind_outer_variable;
+            break;
         case Form::unset_member: emit_with_operands(first).run = unset_member; break;
-        case Form::concat: emit_operator(first, take_source(first.op1), Into::temporary, result_offset(first)); break;
+        case Form::concat:
+            emit_operator(first, take_source(first.op1), Into::temporary, result_offset(first));
+            break;
         case Form::string_init:
             emit_simple([](Step& step) {
                 step.number = room_for_pieces;
                 return begin_string;
             });
             break;
-        case Form::string_add: emit_simple([](Step& step) { return append_handler(step.b, Into::temporary); }); break;
+        case Form::string_add:
+            emit_simple([](Step& step) { return append_handler(step.b, Into::temporary); });
+            break;
         case Form::echo: emit_simple([](Step& step) { return echo_handler(step.a); }); break;
         case Form::copy: emit_simple([](Step& step) { return copy_handler(step.a); }); break;
         case Form::array_element:
@@ -67,7 +73,8 @@ void Translator::emit_core(const Region& region) {
         case Form::send:
             emit_simple([&](Step& step) {
                 step.number = first.op2.number;
-                return send_handler(step, code_[region.end].extended_value == step.number ? callees_[region.end] : nullptr);
+                return send_handler(
+                    step, code_[region.end].extended_value == step.number ? callees_[region.end] : nullptr);
             });
             break;
         case Form::send_reference: emit_with_operands(first).run = send_reference; break;
@@ -114,7 +121,8 @@ void Translator::emit_branch(std::span<const Instruction> core) {
     if (!is_test(first.opcode)) step.instruction = &jump;
     step.run = branch_handler(step);
     const bool is_negated = std::ranges::count(core, OP_BOOL_NOT, &Instruction::opcode) % 2 == 1;
-    aim(branch_target(jump, position_of(jump), !is_negated), branch_target(jump, position_of(jump), is_negated));
+    aim(branch_target(jump, position_of(jump), !is_negated),
+        branch_target(jump, position_of(jump), is_negated));
 }
 
 // Takes the labels from here on for as long as they are literals of one kind that only equal values match.
@@ -124,10 +132,12 @@ void Translator::emit_case_table(const Instruction& first_case) {
     std::uint32_t position = position_of(first_case);
     for (;; position = past_jumps(code_[position + 1].op2.number)) {
         const Instruction& test = code_[position];
-        if (test.opcode != OP_SWITCH_CASE || test.op2.kind != OPERAND_CONSTANT || is_in_case_table_[position]) break;
+        if (test.opcode != OP_SWITCH_CASE || test.op2.kind != OPERAND_CONSTANT || is_in_case_table_[position])
+            break;
         if (test.op1.kind != first_case.op1.kind || test.op1.number != first_case.op1.number) break;
         const Value& label = routine_.code.literal(test.op2);
-        const bool is_exact = label.is_long() || (label.is_string() && vorn_is_numeric_string(label.as_view()).is_null());
+        const bool is_exact =
+            label.is_long() || (label.is_string() && vorn_is_numeric_string(label.as_view()).is_null());
         if (!is_exact || label.type() != type.value_or(label.type())) break;
         type = label.type();
         cases.add(label.is_long() ? Key(label.as_long()) : Key(label.as_string()), position + 2);
@@ -164,9 +174,10 @@ void Translator::emit_operator(const Instruction& instruction, Source a, Into in
 void Translator::emit_update(const Region& region) {
     const Instruction& first = code_[region.core];
     const Instruction& last = code_[region.end - 1];
-    const Source target = region.form == Form::assign_result
-                              ? Source{.offset = location_of_local(code_[region.core + 1]), .from = From::location}
-                              : take_source(first.op1);
+    const Source target =
+        region.form == Form::assign_result
+            ? Source{.offset = location_of_local(code_[region.core + 1]), .from = From::location}
+            : take_source(first.op1);
     if (region.form == Form::assign_result) {
         emit_operator(first, take_source(first.op1), Into::location, target.offset);
     } else if (region.form == Form::compound_assign) {
@@ -207,7 +218,8 @@ void Translator::emit_iteration(const Region& region) {
     // After the call, each target has the fetch of its element, its own fetch and its assignment.
     step.run = next_of_each;
     for (const Instruction* element = &first + 2; element != &last; element += 3) {
-        (routine_.code.literal(element->op2).as_long() == 0 ? step.number : step.into) = location_of_local(element[1]);
+        (routine_.code.literal(element->op2).as_long() == 0 ? step.number : step.into) =
+            location_of_local(element[1]);
     }
     aim(branch_target(last, region.end - 1, true), branch_target(last, region.end - 1, false));
 }

@@ -34,8 +34,8 @@ StepHandler test_into_temporary;
 // Goes to if_true.
 StepHandler jump;
 
-// Looks a up among `cases`, and goes to if_false when it is not there. The labels are all integers, if `number`
-// is 1, or all strings that are not numeric; any other subject goes on to the next step.
+// Looks a up among `cases`, and goes to if_false when it is not there. The labels are all integers, if
+// `number` is 1, or all strings that are not numeric; any other subject goes on to the next step.
 StepHandler select_case;
 
 // member_steps.cpp
@@ -99,20 +99,21 @@ StepHandler next_of_foreach, next_of_each;
 
 // call_steps.cpp
 
-// Make a call pending: of the function named b, of method b of the object at the location a, or of method b of
-// the class named a.
+// Make a call pending: of the function named b, of method b of the object at the location a, or of method b
+// of the class named a.
 StepHandler prepare_function, prepare_method, prepare_class_method;
 
 // Puts an object of the class named a in the slot at `into` and makes its constructor pending, or goes to
 // if_false when there is none.
 StepHandler new_object;
 
-// Send argument `number`, which is a. `ends_call_of` is the callee, if that is known and this is its last one.
+// Send argument `number`, which is a. `ends_call_of` is the callee, if that is known and this is its last
+// one.
 StepHandler* send_handler(const Step& step, const FunctionRecord* ends_call_of);
 StepHandler send_reference;
 
-// Calls `function`, or else the pending callee, with `number` arguments. The result goes to the slot at `into`,
-// unless that is 0.
+// Calls `function`, or else the pending callee, with `number` arguments. The result goes to the slot at
+// `into`, unless that is 0.
 StepHandler* call_handler(const Step& step);
 
 // Gives the parameter at `into` the default b, unless argument `number` was passed.

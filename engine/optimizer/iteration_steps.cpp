@@ -46,7 +46,8 @@ Step* next_of_foreach(Frame& frame, Step* step) {
         HeldElement element{*table.cursor_value()};
         Fresh key{key_at_cursor(table)};
         table.forward();
-        if (frame.at<ValueRef*>(step->number) == Frame::unbound()) frame.local_for_writing(frame.local_at(step->number));
+        if (frame.at<ValueRef*>(step->number) == Frame::unbound())
+            frame.local_for_writing(frame.local_at(step->number));
         assign_at(frame, step->into, element);
         assign_at(frame, step->number, key);
     }
@@ -56,7 +57,8 @@ Step* next_of_foreach(Frame& frame, Step* step) {
 // Passing an array by reference separates it, and the release of the argument leaves one holder no reference.
 Step* next_of_each(Frame& frame, Step* step) {
     ValueRef& subject = *frame.at<ValueRef*>(step->a.offset);
-    const bool is_simple = subject->is_array() && !subject->is_shared_copy() && subject->table().cursor_value() != nullptr;
+    const bool is_simple =
+        subject->is_array() && !subject->is_shared_copy() && subject->table().cursor_value() != nullptr;
     if (!is_simple) return fall_back(frame, step);
     if (subject->refcount() == 1) subject->set_is_ref(false);
 

@@ -15,7 +15,8 @@ template <FetchKind kind>
 }
 
 inline bool is_ordinary_access(FetchKind kind, const Value& container, const Value& key) {
-    if (kind == FetchKind::property) return is_ordinary_container<FetchKind::property>(container) && key.is_string();
+    if (kind == FetchKind::property)
+        return is_ordinary_container<FetchKind::property>(container) && key.is_string();
     return container.is_array() && (key.is_long() || key.is_string() || key.is_double());
 }
 

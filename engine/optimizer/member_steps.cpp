@@ -34,7 +34,8 @@ struct ByteBoxes {
 RequestLocal<ByteBoxes> byte_boxes;
 
 bool has_offset(const Value& string, const Value& key) {
-    return string.is_string() && key.is_long() && static_cast<std::uint32_t>(key.as_long()) < string.as_view().size();
+    return string.is_string() && key.is_long() &&
+           static_cast<std::uint32_t>(key.as_long()) < string.as_view().size();
 }
 
 Step* found_at(Frame& frame, Step* step, ValueRef& location) {
@@ -47,7 +48,8 @@ ValueRef* find_for_reading(const Step& step, const Value& container, const Value
     const Opcode opcode = step.instruction->opcode;
     const FetchKind kind = opcode == OP_FETCH_ELEMENT_OF_TEMP ? FetchKind::element : fetch_kind(opcode);
     const bool is_quiet = opcode == OP_FETCH_ELEMENT_ISSET || opcode == OP_FETCH_PROPERTY_ISSET;
-    if (!is_ordinary_access(kind, container, key)) return is_quiet && container.is_null() ? Frame::unbound() : nullptr;
+    if (!is_ordinary_access(kind, container, key))
+        return is_quiet && container.is_null() ? Frame::unbound() : nullptr;
     ValueRef* found = find_thoroughly(container.table(), key, step.b);
     return found == nullptr && is_quiet ? Frame::unbound() : found;
 }
@@ -55,7 +57,8 @@ ValueRef* find_for_reading(const Step& step, const Value& container, const Value
 [[gnu::noinline]] Step* read_any_member(Frame& frame, Step* step) {
     const Reader container(frame, step->a);
     const Reader key(frame, step->b);
-    const bool is_container_known = container.is_ready() || frame.scope == nullptr || frame.is_register(step->a.offset);
+    const bool is_container_known =
+        container.is_ready() || frame.scope == nullptr || frame.is_register(step->a.offset);
     if (!container.can_peek() || !is_container_known || !key.is_ready()) return fall_back(frame, step);
     ValueRef* found = find_for_reading(*step, *container, *key);
     return found != nullptr ? found_at(frame, step, *found) : fall_back(frame, step);
@@ -97,7 +100,8 @@ template <FetchKind kind, From from>
 Step* reach_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     const Reader<from> key(frame, step->b);
-    if (key.can_peek() && is_ordinary_container<kind>(*container) && !container->is_shared_copy()) [[likely]] {
+    if (key.can_peek() && is_ordinary_container<kind>(*container) && !container->is_shared_copy())
+        [[likely]] {
         ValueRef* found = find_quickly<kind>(container->table(), *key);
         if (found != nullptr) [[likely]]
             return proceed(frame, found_at(frame, step, *found));
@@ -136,15 +140,17 @@ void add_member(Array& table, const Value& key, ValueRef element) {
 StepHandler* read_member_handler(const Step& step) {
     if (step.a.from != From::location || step.b.from == From::variable) return read_any_member;
     return specialize(step.b, [&]<From from> {
-        return fetch_kind(step.instruction->opcode) == FetchKind::element ? read_member<FetchKind::element, from>
-                                                                          : read_member<FetchKind::property, from>;
+        return fetch_kind(step.instruction->opcode) == FetchKind::element
+                   ? read_member<FetchKind::element, from>
+                   : read_member<FetchKind::property, from>;
     });
 }
 
 StepHandler* reach_member_handler(const Step& step) {
     return specialize(step.b, [&]<From from> {
-        return fetch_kind(step.instruction->opcode) == FetchKind::element ? reach_member<FetchKind::element, from>
-                                                                          : reach_member<FetchKind::property, from>;
+        return fetch_kind(step.instruction->opcode) == FetchKind::element
+                   ? reach_member<FetchKind::element, from>
+                   : reach_member<FetchKind::property, from>;
     });
 }
 

@@ -14,7 +14,8 @@ bool is_member_fetch(const Instruction& instruction) {
 
 // These leave no result that could take the slot of a key that is released after them.
 bool can_release_keys(Form form, const Instruction& last) {
-    return last.result.is_discarded && (form == Form::assign_member || form == Form::compound_assign || form == Form::increment);
+    return last.result.is_discarded &&
+           (form == Form::assign_member || form == Form::compound_assign || form == Form::increment);
 }
 
 // The operands that a region has yet to find the producers of, as it grows towards the start of the code.
@@ -29,7 +30,8 @@ public:
 
     bool take_result_of(const Instruction& producer) {
         Wanted* const end = wanted_.data() + count_;
-        Wanted* found = std::find_if(wanted_.data(), end, [&](const Wanted& one) { return consumes(one.operand, producer); });
+        Wanted* found = std::find_if(wanted_.data(), end,
+                                     [&](const Wanted& one) { return consumes(one.operand, producer); });
         if (found == end) return false;
         required_count_ -= found->is_required;
         *found = wanted_[--count_];
@@ -91,12 +93,15 @@ private:
         return is_fetch(instruction.opcode) && routine_.local_named_by(instruction) != no_local;
     }
 
-    bool is_name(Operand operand) const { return operand.kind == OPERAND_CONSTANT && routine_.code.literal(operand).is_string(); }
+    bool is_name(Operand operand) const {
+        return operand.kind == OPERAND_CONSTANT && routine_.code.literal(operand).is_string();
+    }
 
     bool is_intrinsic(std::uint32_t position) const {
         const Instruction& call = code_[position];
-        return call.opcode == OP_CALL_FUNCTION && call.extended_value == 1 && call.result.kind == OPERAND_TEMPORARY &&
-               before(position) != nullptr && before(position)->extended_as<ArgumentRule>() == ArgumentRule::by_value &&
+        return call.opcode == OP_CALL_FUNCTION && call.extended_value == 1 &&
+               call.result.kind == OPERAND_TEMPORARY && before(position) != nullptr &&
+               before(position)->extended_as<ArgumentRule>() == ArgumentRule::by_value &&
                intrinsic_handler(*callees_[position], {}) != nullptr;
     }
 
@@ -105,7 +110,8 @@ private:
         const Opcode opcode = instruction.opcode;
         if (is_member_fetch(instruction)) return instruction.op2.is_used();
         if (is_fetch(opcode)) {
-            return fetches_local(instruction) || (is_name(instruction.op1) && instruction.op2.as<FetchScope>() == FETCH_GLOBAL);
+            return fetches_local(instruction) ||
+                   (is_name(instruction.op1) && instruction.op2.as<FetchScope>() == FETCH_GLOBAL);
         }
         if (opcode == OP_CAST) return cast_handler(instruction.extended_as<Type>(), {}) != nullptr;
         return is_arithmetic(opcode) || is_test(opcode) || opcode == OP_BOOL || opcode == OP_BOOL_NOT ||
@@ -121,17 +127,23 @@ private:
             const bool has_index = fetch.op1.is_kept && routine_.code.literal(fetch.op2).as_long() == index;
             if (has_index && fetches_local(code_[position - 2])) position -= 3;
         }
-        if (position == test || !follows(position, {OP_SEND_REFERENCE, OP_CALL_FUNCTION})) return std::nullopt;
+        if (position == test || !follows(position, {OP_SEND_REFERENCE, OP_CALL_FUNCTION}))
+            return std::nullopt;
         const Instruction& call = code_[position - 1];
         const FunctionRecord* callee = callees_[position - 1];
-        const bool is_each = callee != nullptr && callee->name == std::string_view("each") && !vorn_is_disabled(*callee);
-        return is_each && call.extended_value == 1 && consumes(code_[test].op1, call) ? std::optional(position - 2) : std::nullopt;
+        const bool is_each =
+            callee != nullptr && callee->name == std::string_view("each") && !vorn_is_disabled(*callee);
+        return is_each && call.extended_value == 1 && consumes(code_[test].op1, call)
+                   ? std::optional(position - 2)
+                   : std::nullopt;
     }
 
     Region branch_ending_at(std::uint32_t last) const {
-        if (const std::optional<std::uint32_t> start = start_of_each(last)) return {Form::each_next, 0, *start, last + 1};
+        if (const std::optional<std::uint32_t> start = start_of_each(last))
+            return {Form::each_next, 0, *start, last + 1};
         std::uint32_t core = last;
-        while (!is_test(code_[core].opcode) && before(core) != nullptr && consumes(code_[core].op1, *before(core))) {
+        while (!is_test(code_[core].opcode) && before(core) != nullptr &&
+               consumes(code_[core].op1, *before(core))) {
             const Opcode opcode = before(core)->opcode;
             if (opcode != OP_BOOL && opcode != OP_BOOL_NOT && !is_test(opcode)) break;
             --core;
@@ -144,37 +156,46 @@ private:
         const Instruction* target = before(last);
         if (target == nullptr || !consumes(assignment.op1, *target)) return {Form::plain, 0, last, last + 1};
         if (is_member_fetch(*target)) {
-            return assignment.result.is_discarded ? Region{Form::assign_member, 0, last - 1, last + 1} : Region{Form::plain, 0, last, last + 1};
+            return assignment.result.is_discarded ? Region{Form::assign_member, 0, last - 1, last + 1}
+                                                  : Region{Form::plain, 0, last, last + 1};
         }
         const Instruction* value = before(last - 1);
-        const bool stores_result = fetches_local(*target) && value != nullptr && consumes(assignment.op2, *value) &&
+        const bool stores_result = fetches_local(*target) && value != nullptr &&
+                                   consumes(assignment.op2, *value) &&
                                    (is_arithmetic(value->opcode) || value->opcode == OP_CONCAT);
-        return stores_result ? Region{Form::assign_result, 0, last - 2, last + 1} : Region{Form::assign, 0, last, last + 1};
+        return stores_result ? Region{Form::assign_result, 0, last - 2, last + 1}
+                             : Region{Form::assign, 0, last, last + 1};
     }
 
     // The length of the core that ends with the release of a foreach pair; 0 unless its targets are locals.
     std::uint32_t foreach_length(std::uint32_t last) const {
         constexpr Opcode take = OP_FETCH_ELEMENT_OF_TEMP;
-        if (follows(last, {OP_FOREACH_NEXT, OP_FETCH_WRITE, take, OP_ASSIGN})) return fetches_local(code_[last - 3]) ? 5 : 0;
-        const bool has_key = follows(last, {OP_FOREACH_NEXT, OP_FETCH_WRITE, OP_FETCH_WRITE, take, take, OP_ASSIGN, OP_ASSIGN});
+        if (follows(last, {OP_FOREACH_NEXT, OP_FETCH_WRITE, take, OP_ASSIGN}))
+            return fetches_local(code_[last - 3]) ? 5 : 0;
+        const bool has_key = follows(
+            last, {OP_FOREACH_NEXT, OP_FETCH_WRITE, OP_FETCH_WRITE, take, take, OP_ASSIGN, OP_ASSIGN});
         return has_key && fetches_local(code_[last - 6]) && fetches_local(code_[last - 5]) ? 8 : 0;
     }
 
     bool binds_outer_variable(std::uint32_t last) const {
         return follows(last, {OP_FETCH_WRITE, OP_FETCH_WRITE}) && code_[last].result.is_discarded &&
-               consumes(code_[last].op2, code_[last - 2]) && fetches_local(code_[last - 1]) && is_name(code_[last - 2].op1) &&
-               code_[last - 2].op2.as<FetchScope>() != FETCH_LOCAL;
+               consumes(code_[last].op2, code_[last - 2]) && fetches_local(code_[last - 1]) &&
+               is_name(code_[last - 2].op1) && code_[last - 2].op2.as<FetchScope>() != FETCH_LOCAL;
     }
 
     Region core_ending_at(std::uint32_t last) const {
         const Instruction& instruction = code_[last];
-        const auto ending_here = [&](Form form, std::uint32_t length) { return Region{form, 0, last + 1 - length, last + 1}; };
+        const auto ending_here = [&](Form form, std::uint32_t length) {
+            return Region{form, 0, last + 1 - length, last + 1};
+        };
         if (is_branch(instruction.opcode)) return branch_ending_at(last);
         if (instruction.opcode == OP_ASSIGN) return assignment_ending_at(last);
-        if (instruction.opcode == OP_ASSIGN_REF && binds_outer_variable(last)) return ending_here(Form::bind_outer, 3);
-        if (instruction.opcode == OP_FREE_TEMP && foreach_length(last) != 0) return ending_here(Form::foreach_next, foreach_length(last));
-        if (instruction.opcode == OP_CALL_PREPARE && instruction.extended_as<CallKind>() == CallKind::constructor &&
-            is_name(code_[last - 2].op1)) {
+        if (instruction.opcode == OP_ASSIGN_REF && binds_outer_variable(last))
+            return ending_here(Form::bind_outer, 3);
+        if (instruction.opcode == OP_FREE_TEMP && foreach_length(last) != 0)
+            return ending_here(Form::foreach_next, foreach_length(last));
+        if (instruction.opcode == OP_CALL_PREPARE &&
+            instruction.extended_as<CallKind>() == CallKind::constructor && is_name(code_[last - 2].op1)) {
             return ending_here(Form::new_object, 3);
         }
         if (is_intrinsic(last)) return ending_here(Form::compute, 2);
@@ -204,11 +225,14 @@ private:
             case OP_CALL_PREPARE: return only_if(is_name(instruction.op2), Form::prepare_call);
             case OP_SEND_VALUE:
             case OP_SEND_VARIABLE:
-            case OP_SEND_CALL_RESULT: return only_if(instruction.extended_as<ArgumentRule>() != ArgumentRule::by_reference, Form::send);
+            case OP_SEND_CALL_RESULT:
+                return only_if(instruction.extended_as<ArgumentRule>() != ArgumentRule::by_reference,
+                               Form::send);
             case OP_SEND_REFERENCE: return Form::send_reference;
             case OP_CALL_FUNCTION: return only_if(callees_[position] != nullptr, Form::call);
             case OP_CALL_PREPARED: return Form::call;
-            case OP_RECEIVE_ARG_DEFAULT: return only_if(!is_unresolved(routine_.code.literal(instruction.op2)), Form::receive_default);
+            case OP_RECEIVE_ARG_DEFAULT:
+                return only_if(!is_unresolved(routine_.code.literal(instruction.op2)), Form::receive_default);
             case OP_RETURN: return only_if(!routine_.code.returns_reference, Form::return_value);
             default: return Form::plain;
         }
@@ -218,7 +242,8 @@ private:
     bool can_leave_result(const Instruction& looker) const {
         if (looker.result.is_discarded) return false;
         if (!is_fetch(looker.opcode)) return true;
-        return fetch_mode(looker.opcode) == FetchMode::read && (is_member_fetch(looker) || fetches_local(looker));
+        return fetch_mode(looker.opcode) == FetchMode::read &&
+               (is_member_fetch(looker) || fetches_local(looker));
     }
 
     // A core works on a location only if it finds that itself. Its other operands may be in slots.

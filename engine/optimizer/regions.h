@@ -9,8 +9,8 @@ namespace kiv {
 // What a region's core does. Most cores are one instruction; the comments give the longer ones.
 enum class Form : std::uint8_t {
     plain,
-    compute,        // an instruction that only looks, whose result a later region needs
-    branch,         // a test or none, any negations, a conditional jump
+    compute,  // an instruction that only looks, whose result a later region needs
+    branch,   // a test or none, any negations, a conditional jump
     jump,
     assign,
     assign_result,  // an operator, the write fetch of a local, an assignment

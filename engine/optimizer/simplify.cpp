@@ -10,28 +10,32 @@ constexpr bool is_send(Opcode opcode) {
     return opcode >= OP_SEND_VALUE && opcode <= OP_SEND_CALL_RESULT;
 }
 
-// Whether the instruction does the same with a temporary as with a variable that nobody else holds. Those that
-// copy a variable do not, because the copy of an array forgets its cursor.
+// Whether the instruction does the same with a temporary as with a variable that nobody else holds. Those
+// that copy a variable do not, because the copy of an array forgets its cursor.
 bool only_reads(const Instruction& user, const Operand& operand, bool returns_reference) {
     if (user.opcode >= OP_ADD && user.opcode <= OP_BOOL) return true;
     if (user.opcode >= OP_ADD_ASSIGN && user.opcode <= OP_BIT_XOR_ASSIGN) return true;
     if (is_fetch(user.opcode) || user.opcode == OP_UNSET_ELEMENT) return &operand == &user.op2;
     if (user.opcode == OP_SEND_CALL_RESULT) return user.extended_as<ArgumentRule>() == ArgumentRule::by_value;
     if (user.opcode == OP_RETURN) return !returns_reference;
-    return is_branch(user.opcode) || user.opcode == OP_ECHO || user.opcode == OP_ARRAY_INIT || user.opcode == OP_ARRAY_ADD_ELEMENT;
+    return is_branch(user.opcode) || user.opcode == OP_ECHO || user.opcode == OP_ARRAY_INIT ||
+           user.opcode == OP_ARRAY_ADD_ELEMENT;
 }
 
 class Simplifier {
 public:
-    explicit Simplifier(OpArray& code) : code_(code), callees_(code.instructions.size()), producers_(code.slot_count) {}
+    explicit Simplifier(OpArray& code)
+        : code_(code), callees_(code.instructions.size()), producers_(code.slot_count) {}
 
     Callees run() && {
         // From the end, so that a jump that is looked at has been threaded already.
-        for (auto next = code_.instructions.rbegin(); next != code_.instructions.rend(); ++next) thread_short_circuit(*next);
+        for (auto next = code_.instructions.rbegin(); next != code_.instructions.rend(); ++next)
+            thread_short_circuit(*next);
         for (Instruction& instruction : code_.instructions) {
             resolve_callee(instruction);
             resolve_break(instruction);
-            for (Operand* operand : {&instruction.op1, &instruction.op2}) simplify_operand(instruction, *operand);
+            for (Operand* operand : {&instruction.op1, &instruction.op2})
+                simplify_operand(instruction, *operand);
             if (instruction.result.is_slot()) producers_[instruction.result.number] = &instruction;
         }
         remove_nops();
@@ -39,7 +43,9 @@ public:
     }
 
 private:
-    FunctionRecord*& callee_of(const Instruction& instruction) { return callees_[&instruction - code_.instructions.data()]; }
+    FunctionRecord*& callee_of(const Instruction& instruction) {
+        return callees_[&instruction - code_.instructions.data()];
+    }
 
     // The boolean of `a && b` is not needed when all that follows is to branch on it.
     void thread_short_circuit(Instruction& jump) const {
@@ -47,7 +53,8 @@ private:
         const bool jumps_on = jump.opcode == OP_JUMP_IF_TRUE_STORE;
         bool truth = jumps_on;
         const Instruction* producer = &jump;
-        for (std::uint32_t position = jump.op2.number; consumes(code_.instructions[position].op1, *producer); ++position) {
+        for (std::uint32_t position = jump.op2.number; consumes(code_.instructions[position].op1, *producer);
+             ++position) {
             const Instruction& user = code_.instructions[position];
             if (is_branch(user.opcode)) {
                 jump.opcode = jumps_on ? OP_JUMP_IF_TRUE : OP_JUMP_IF_FALSE;
@@ -73,7 +80,8 @@ private:
             callee_of(instruction) = permanent_function(instruction.op1);
         } else if (instruction.opcode == OP_CALL_PREPARE) {
             const bool is_function = instruction.extended_as<CallKind>() == CallKind::function;
-            open_calls_.push_back({is_function ? permanent_function(instruction.op2) : nullptr, instruction.op2});
+            open_calls_.push_back(
+                {is_function ? permanent_function(instruction.op2) : nullptr, instruction.op2});
             if (open_calls_.back().function != nullptr) instruction = {};
         } else if (instruction.opcode == OP_CALL_PREPARED) {
             const OpenCall call = open_calls_.back();
@@ -90,11 +98,15 @@ private:
     static void resolve_passing(Instruction& instruction, ArgTypeInfo rules) {
         if (is_fetch(instruction.opcode) && fetch_mode(instruction.opcode) == FetchMode::argument) {
             const bool by_reference = takes_by_reference(rules, instruction.extended_value);
-            instruction.opcode = fetch_opcode(fetch_kind(instruction.opcode), by_reference ? FetchMode::write : FetchMode::read);
-        } else if (is_send(instruction.opcode) && instruction.extended_as<ArgumentRule>() == ArgumentRule::ask_callee) {
+            instruction.opcode = fetch_opcode(fetch_kind(instruction.opcode),
+                                              by_reference ? FetchMode::write : FetchMode::read);
+        } else if (is_send(instruction.opcode) &&
+                   instruction.extended_as<ArgumentRule>() == ArgumentRule::ask_callee) {
             const bool by_reference = takes_by_reference(rules, instruction.op2.number);
-            instruction.extended_value = static_cast<std::uint32_t>(by_reference ? ArgumentRule::by_reference : ArgumentRule::by_value);
-            if (by_reference && instruction.opcode == OP_SEND_VARIABLE) instruction.opcode = OP_SEND_REFERENCE;
+            instruction.extended_value = static_cast<std::uint32_t>(by_reference ? ArgumentRule::by_reference
+                                                                                 : ArgumentRule::by_value);
+            if (by_reference && instruction.opcode == OP_SEND_VARIABLE)
+                instruction.opcode = OP_SEND_REFERENCE;
         }
     }
 
@@ -106,8 +118,10 @@ private:
         for (Long left = code_.literal(instruction.op2).to_long(); number != no_loop; --left) {
             const LoopEntry& loop = code_.loops[number];
             if (left <= 1) {
-                const std::uint32_t target = instruction.opcode == OP_BREAK ? loop.break_target : loop.continue_target;
-                instruction = {.opcode = OP_JUMP, .op1 = Operand::immediate(target), .line = instruction.line};
+                const std::uint32_t target =
+                    instruction.opcode == OP_BREAK ? loop.break_target : loop.continue_target;
+                instruction = {
+                    .opcode = OP_JUMP, .op1 = Operand::immediate(target), .line = instruction.line};
                 return;
             }
             if (loop.owned.is_used()) return;
@@ -128,7 +142,8 @@ private:
         } else if (can_be_temporary(*producer, user, operand)) {
             producer->result.kind = operand.kind = OPERAND_TEMPORARY;
             if (user.opcode == OP_SEND_CALL_RESULT) user.opcode = OP_SEND_VALUE;
-        } else if (user.opcode == OP_FREE_TEMP && (producer->opcode == OP_POST_INCREMENT || producer->opcode == OP_POST_DECREMENT)) {
+        } else if (user.opcode == OP_FREE_TEMP &&
+                   (producer->opcode == OP_POST_INCREMENT || producer->opcode == OP_POST_DECREMENT)) {
             producer->opcode = producer->opcode == OP_POST_INCREMENT ? OP_PRE_INCREMENT : OP_PRE_DECREMENT;
             producer->result = {.kind = OPERAND_VARIABLE, .is_discarded = true, .number = operand.number};
             user = {};
@@ -154,7 +169,8 @@ private:
         const FunctionRecord* callee = callee_of(producer);
         if (callee == nullptr || !callee->is_internal()) return false;
         if (only_reads(user, operand, code_.returns_reference)) return true;
-        const bool copies = user.opcode == OP_ASSIGN || user.opcode == OP_CAST || user.opcode == OP_COPY_TO_TEMP;
+        const bool copies =
+            user.opcode == OP_ASSIGN || user.opcode == OP_CAST || user.opcode == OP_COPY_TO_TEMP;
         return copies && intrinsic_handler(*callee, {}) != nullptr;
     }
 
@@ -165,7 +181,9 @@ private:
         for (std::uint32_t position = 0; position < instructions.size(); ++position) {
             new_position[position] = count;
             const Instruction& instruction = instructions[position];
-            if (instruction.opcode == OP_NOP || (instruction.opcode == OP_JUMP && instruction.op1.number == position + 1)) continue;
+            if (instruction.opcode == OP_NOP ||
+                (instruction.opcode == OP_JUMP && instruction.op1.number == position + 1))
+                continue;
             callees_[count] = callees_[position];
             instructions[count++] = instruction;
         }

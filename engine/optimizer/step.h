@@ -70,7 +70,8 @@ inline Step* next_step(const Frame& frame) {
 }
 
 // Jumping straight from handler to handler is faster than returning to the loop, but needs a compiler that
-// makes the call a jump. So only handlers whose locals have ended use this; the others return their successor.
+// makes the call a jump. So only handlers whose locals have ended use this; the others return their
+// successor.
 [[gnu::always_inline]] inline Step* proceed(Frame& frame, Step* next) {
 #if defined(NDEBUG) && defined(__OPTIMIZE__) && !defined(KIV_SANITIZE)
     return next->run(frame, next);

@@ -10,7 +10,8 @@ namespace {
 // The commonest assignment of all, which releases nothing and allocates nothing.
 template <From from>
 [[gnu::always_inline]] inline bool overwrite_scalar(Value& target, Reader<from>& value) {
-    if (value.is_boxed() || value->owns_contents() || target.owns_contents() || target.is_shared_copy()) return false;
+    if (value.is_boxed() || value->owns_contents() || target.owns_contents() || target.is_shared_copy())
+        return false;
     target = value.take_contents();
     return true;
 }
@@ -62,7 +63,8 @@ Step* append_element(Frame& frame, Step* step) {
 }
 
 bool store_byte(Value& string, const Value& offset, const Value& value) {
-    if (!string.is_string() || !offset.is_long() || !value.is_string() || value.as_view().empty()) return false;
+    if (!string.is_string() || !offset.is_long() || !value.is_string() || value.as_view().empty())
+        return false;
     const auto position = static_cast<std::uint32_t>(offset.as_long());
     if (position >= string.as_view().size()) return false;
     const char byte = value.as_view().front();
@@ -99,8 +101,9 @@ Step* store_member(Frame& frame, Step* step) {
     const Reader<key_from> key(frame, step->a);
     Reader<from> value(frame, step->b);
     const Value& container = *target_of(frame, step);
-    const bool is_simple = is_ordinary_container<kind>(container) && !container.is_shared_copy() && value.is_ready() &&
-                           !value->has_table() && (key_from != From::temporary || key->is_long());
+    const bool is_simple = is_ordinary_container<kind>(container) && !container.is_shared_copy() &&
+                           value.is_ready() && !value->has_table() &&
+                           (key_from != From::temporary || key->is_long());
     ValueRef* found = is_simple ? find_quickly<kind>(container.table(), *key) : nullptr;
     if (found == nullptr) return store_any_member<kind, from>(frame, step);
     if (!overwrite_scalar(**found, value)) {
@@ -163,9 +166,11 @@ StepHandler* assign_handler(const Source& b) {
 }
 
 StepHandler* store_member_handler(const Step& step) {
-    if (!step.instruction->op2.is_used()) return specialize(step.b, []<From from> { return append_element<from>; });
-    return fetch_kind(step.instruction->opcode) == FetchKind::element ? store_member_for<FetchKind::element>(step)
-                                                                      : store_member_for<FetchKind::property>(step);
+    if (!step.instruction->op2.is_used())
+        return specialize(step.b, []<From from> { return append_element<from>; });
+    return fetch_kind(step.instruction->opcode) == FetchKind::element
+               ? store_member_for<FetchKind::element>(step)
+               : store_member_for<FetchKind::property>(step);
 }
 
 StepHandler* copy_handler(const Source& a) {
@@ -210,7 +215,8 @@ Step* bind_outer_variable(Frame& frame, Step* step) {
 Step* unset_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     Reader key(frame, step->b);
-    if (!key.can_peek() || container->is_shared_copy() || !is_ordinary_access(FetchKind::element, *container, *key)) {
+    if (!key.can_peek() || container->is_shared_copy() ||
+        !is_ordinary_access(FetchKind::element, *container, *key)) {
         return fall_back(frame, step);
     }
     // The element may be all that keeps its table alive.

@@ -1,4 +1,5 @@
-// Steps that join strings and write them. They name their instruction, because a string can outgrow its limit.
+// Steps that join strings and write them. They name their instruction, because a string can outgrow its
+// limit.
 #include <charconv>
 
 #include "engine/core/host.h"
@@ -148,7 +149,9 @@ Step* begin_string(Frame& frame, Step* step) {
 }
 
 StepHandler* append_handler(const Source& b, Into into) {
-    return specialize(b, [&]<From from> { return into == Into::temporary ? append_to_temporary<from> : append_to_location<from>; });
+    return specialize(b, [&]<From from> {
+        return into == Into::temporary ? append_to_temporary<from> : append_to_location<from>;
+    });
 }
 
 StepHandler* echo_handler(const Source& a) {

@@ -9,7 +9,8 @@ namespace {
 constexpr size_t most_repeated_regions = 4;
 
 constexpr bool never_falls_through(Form form) {
-    return form == Form::branch || form == Form::foreach_next || form == Form::each_next || form == Form::return_value;
+    return form == Form::branch || form == Form::foreach_next || form == Form::each_next ||
+           form == Form::return_value;
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ void Translator::translate() {
 }
 
 Step& Translator::emit(const Instruction& instruction, StepHandler* handler) {
-    return output_.steps.emplace_back(Step{.run = handler, .region = region_start_, .instruction = &instruction});
+    return output_.steps.emplace_back(
+        Step{.run = handler, .region = region_start_, .instruction = &instruction});
 }
 
 Step& Translator::emit_with_operands(const Instruction& instruction, std::uint32_t into) {
@@ -113,7 +115,8 @@ void Translator::emit_computation(const Instruction& looker, std::uint32_t into)
     } else if (looker.opcode == OP_CAST) {
         step.run = cast_handler(looker.extended_as<Type>(), step.a);
     } else {
-        step.run = is_arithmetic(looker.opcode) ? arithmetic_handler(step, Into::temporary) : test_into_temporary;
+        step.run =
+            is_arithmetic(looker.opcode) ? arithmetic_handler(step, Into::temporary) : test_into_temporary;
     }
 }
 

@@ -27,7 +27,9 @@ private:
     Step& emit_with_operands(const Instruction& instruction, std::uint32_t into = 0);
 
     std::uint32_t location_of_local(const Instruction& fetch) const;
-    std::uint32_t position_of(const Instruction& instruction) const { return static_cast<std::uint32_t>(&instruction - code_.data()); }
+    std::uint32_t position_of(const Instruction& instruction) const {
+        return static_cast<std::uint32_t>(&instruction - code_.data());
+    }
     std::uint32_t past_jumps(std::uint32_t position) const;
 
     // Aims the newest step at instructions, whose steps may not be there yet.
