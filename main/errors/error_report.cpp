@@ -6,6 +6,7 @@
 #include "engine/executor/execution.h"
 #include "main/core_settings.h"
 #include "main/errors/error_log.h"
+#include "main/files/open.h"
 #include "main/output/buffering.h"
 #include "main/output/output.h"
 #include "main/runtime.h"
@@ -95,6 +96,8 @@ void kiv_error_report(Level level, SourceLocation where, const String& message) 
     const bool ends_script = is_fatal(level) && kiv_runtime_is_initialized();
     if (ends_script) kiv_output_abandon_handler();
     if (passes_mask(level)) {
+        const String file = kiv_url_mask_password(where.file);  // an included URL is its code's file name
+        where.file = file.c_str();
         if (logs_errors()) log_error(type_name(level), text.c_str(), where);
         if (displays_errors()) display_error(type_name(level), text.c_str(), where);
     }

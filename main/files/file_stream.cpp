@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/interrupt.h"
 
@@ -59,7 +60,14 @@ void FileStream::give_back_unread() {
 bool FileStream::write_pending() {
     const bool complete = write_all(descriptor(), pending_) == pending_.size();
     pending_.clear();
+    lost_bytes_ |= !complete;
     return complete;
+}
+
+// For the calls whose result speaks of writing. Each loss is reported once.
+bool FileStream::confirm_writes() {
+    write_pending();
+    return !std::exchange(lost_bytes_, false);
 }
 
 size_t FileStream::read(std::span<char> buffer) {
@@ -112,9 +120,9 @@ String FileStream::read_rest() {
 std::ptrdiff_t FileStream::write(std::string_view bytes) {
     if ((flags_ & O_ACCMODE) == O_RDONLY) return 0;
     give_back_unread();
-    if (pending_.size() + bytes.size() > buffer_size_ && !write_pending()) return 0;
+    if (pending_.size() + bytes.size() > buffer_size_ && !confirm_writes()) return 0;
     if (bytes.size() >= buffer_size_) {
-        return write_pending() ? static_cast<std::ptrdiff_t>(write_all(descriptor(), bytes)) : 0;
+        return confirm_writes() ? static_cast<std::ptrdiff_t>(write_all(descriptor(), bytes)) : 0;
     }
     pending_ += bytes;
     return std::ssize(bytes);
@@ -122,7 +130,12 @@ std::ptrdiff_t FileStream::write(std::string_view bytes) {
 
 bool FileStream::flush() {
     give_back_unread();
-    return write_pending();
+    return confirm_writes();
+}
+
+void FileStream::synchronize() {
+    give_back_unread();
+    write_pending();
 }
 
 bool FileStream::seek(std::int64_t offset, int whence) {
@@ -153,7 +166,7 @@ bool FileStream::set_buffer_size(size_t size) {
 }
 
 bool FileStream::close() {
-    const bool written = write_pending();
+    const bool written = confirm_writes();
     return descriptor_.close() && written;
 }
 

@@ -34,6 +34,10 @@ public:
     bool read_failed() const override { return read_failed_; }
     void forget_end() override { at_end_ = false; }
     int descriptor() const override { return descriptor_.get(); }
+    bool finish_writing() override { return confirm_writes(); }
+
+    // Brings the descriptor up to date like `flush`, but leaves a failure for `flush` or closing to report.
+    void synchronize();
 
     bool seek(std::int64_t offset, int whence);
     void rewind();
@@ -52,6 +56,7 @@ private:
     bool fill_read_buffer();
     void give_back_unread();
     bool write_pending();
+    bool confirm_writes();
 
     Descriptor descriptor_;
     int flags_;
@@ -62,6 +67,7 @@ private:
     std::string pending_;                  // written by the script, but not yet to the descriptor
     bool at_end_ = false;
     bool read_failed_ = false;
+    bool lost_bytes_ = false;  // writing `pending_` has failed, and the script has not been told
 };
 
 }  // namespace kiv

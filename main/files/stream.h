@@ -50,6 +50,9 @@ public:
     static constexpr const char* resource_label = "File-Handle";
 
     virtual int descriptor() const = 0;
+
+    // Ahead of closing: false when bytes that `write` accepted have not arrived, and no call has said so yet.
+    virtual bool finish_writing() { return true; }
 };
 
 }  // namespace kiv

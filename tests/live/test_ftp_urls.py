@@ -93,6 +93,13 @@ class ScriptedPeerTest(PeerTest):
         self.assertEqual(output, "true")
         self.assertEqual(self.heard()[-2:], ["STOR /a", "QUIT"])
 
+    def test_closing_an_upload_tells_whether_the_server_kept_it(self):
+        for final, expected in [("226 done", "4 true"), ("552 over quota", "4 false")]:
+            with self.subTest(final):
+                port = self.serve_scripted_ftp(SIZE="550 none", STOR=receives([], final))
+                script = f'$f = fopen("ftp://127.0.0.1:{port}/a", "w"); show(fwrite($f, "data"), fclose($f));'
+                self.assertEqual(self.run_scripts(script), expected)
+
     def test_writing_to_a_server_that_hung_up_fails(self):
         port = self.serve_scripted_ftp(SIZE="550 none", STOR=transfers(lambda data: data.recv(1), "452 full"))
         output = self.run_scripts(f"""$f = fopen("ftp://127.0.0.1:{port}/a", "w");

@@ -134,6 +134,11 @@ class ScriptedPeerTest(PeerTest):
                 output = self.run_scripts(f'readfile("http://{host}{start}");')
                 self.assertEqual(output, end or f'[readfile("http://{host}/") - Input/output error]')
 
+    def test_an_error_in_included_code_does_not_show_the_password(self):
+        host = self.serve_http(lambda target: "HTTP/1.0 200 OK\r\n\r\n<?kiv echo $unset;")
+        output = self.run_scripts(f'restore_error_handler(); include "http://ann:secret@{host}/a";')
+        self.assertEqual(output, f"\nNotice: Undefined variable:  unset in http://...@{host}/a on line 1")
+
     def test_a_redirect_loop_ends(self):
         host = self.serve_http(lambda target: "HTTP/1.0 302 Again\r\nLocation: /\r\n\r\n")
         output = self.run_scripts(f'show(file("http://ann:secret@{host}/"), count($http_response_header));')

@@ -63,6 +63,13 @@ class SocketTest(PeerTest):
         self.assertEqual(output, "[set_socket_blocking() is deprecated, use socket_set_blocking() instead]"
                          "true '' '' false false  'part' 'whole\n'")
 
+    def test_a_fast_peer_cannot_fill_the_memory_of_a_slow_reader(self):
+        output = self.talk_to(self.serve(lambda peer: peer.sendall(bytes(8 << 20))), """
+            socket_set_blocking($s, 0);
+            for ($taken = 0; $taken < 200000;) $taken += strlen(fread($s, 1));
+            $status = socket_get_status($s); show($status["unread_bytes"] < 2 << 20);""")
+        self.assertEqual(output, "true")
+
     def test_writing_to_a_peer_that_hung_up_fails(self):
         output = self.talk_to(self.serve(lambda peer: None), 'fgetc($s); while (($n = fwrite($s, "x")) == 1); show($n);')
         self.assertEqual(output, "-1")

@@ -69,7 +69,8 @@ void fn_fclose(Call& call) {
     const auto stream = call.resource<DescriptorStream>(0);
     if (!stream) return;
     stream.close();
-    call.returns(true);
+    const bool is_still_held = vorn_resource_get(stream.id()) != nullptr;
+    call.returns(is_still_held || stream->finish_writing());
 }
 
 void fn_rewind(Call& call) {
@@ -112,7 +113,7 @@ void fn_flock(Call& call) {
     const std::optional<int> operation = system_lock_operation(call.integer(1));
     if (!operation) return call.fail("Illegal operation argument");
     // What was written under a lock must be in the file before the next holder looks.
-    stream->flush();
+    if (const auto file = vorn_resource_find<FileStream>(stream.id())) file->synchronize();
     call.returns(flock(stream->descriptor(), *operation) == 0);
 }
 
@@ -120,9 +121,10 @@ void fn_ftruncate(Call& call) {
     if (!call.expect_args(2)) return;
     const auto stream = call.resource<DescriptorStream>(0);
     if (!stream) return;
-    if (!vorn_resource_find<FileStream>(stream.id())) return call.fail("can't truncate sockets!");
-    stream->flush();
-    call.returns(ftruncate(stream->descriptor(), call.integer(1)) == 0 ? 1 : 0);
+    const auto file = vorn_resource_find<FileStream>(stream.id());
+    if (!file) return call.fail("can't truncate sockets!");
+    file->synchronize();
+    call.returns(ftruncate(file->descriptor(), call.integer(1)) == 0 ? 1 : 0);
 }
 
 }  // namespace kiv

@@ -1,5 +1,6 @@
 // Opening an ftp URL: a login and one passive transfer, whose data connection becomes the stream.
 #include <cerrno>
+#include <utility>
 
 #include "engine/core/errors.h"
 #include "ext/standard/net/ftp_protocol.h"
@@ -50,20 +51,27 @@ private:
 class TransferStream final : public SocketStream {
 public:
     TransferStream(Descriptor data, std::unique_ptr<ControlConnection> control, Direction direction)
-        : SocketStream(std::move(data)), control_(std::move(control)), direction_(direction) {}
+        : SocketStream(std::move(data)),
+          control_(std::move(control)),
+          is_uploading_(direction == Direction::upload) {}
+
+    ~TransferStream() override {
+        finish_writing();
+        control_->send("QUIT");
+    }
 
     // An upload is in place only once the server has said so.
-    ~TransferStream() override {
+    bool finish_writing() override {
         constexpr std::chrono::seconds patience{90};
-        close();
+        if (!std::exchange(is_uploading_, false)) return true;
+        shutdown(descriptor(), SHUT_WR);
         control_->set_timeout(patience);
-        if (direction_ == Direction::upload) control_->read_reply();
-        control_->send("QUIT");
+        return control_->read_reply().is_completion();
     }
 
 private:
     std::unique_ptr<ControlConnection> control_;
-    Direction direction_;
+    bool is_uploading_;
 };
 
 // With the user and the password decoded.

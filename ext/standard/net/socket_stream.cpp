@@ -14,6 +14,9 @@ namespace {
 constexpr size_t chunk_size = 8192;
 constexpr int most_reads_ahead = 10;
 
+// Every call reads ahead, so without a bound a fast peer could fill the memory of a slow reader.
+constexpr size_t most_bytes_ahead = size_t{1} << 20;
+
 }  // namespace
 
 size_t SocketStream::read(std::span<char> buffer) {
@@ -96,7 +99,7 @@ bool SocketStream::receive() {
 }
 
 void SocketStream::read_ahead() {
-    for (int reads = 0; reads < most_reads_ahead; ++reads) {
+    for (int reads = 0; reads < most_reads_ahead && unread().size() < most_bytes_ahead; ++reads) {
         if (seen_end_ || !receive()) return;
     }
 }

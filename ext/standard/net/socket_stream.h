@@ -39,10 +39,6 @@ public:
     bool has_seen_end() const { return seen_end_; }
     std::string_view unread() const { return std::string_view(buffer_).substr(consumed_); }
 
-protected:
-    // For a derived stream that has more to do once its peer has seen the end.
-    void close() { socket_ = {}; }
-
 private:
     bool receive();
     void read_ahead();
