@@ -33,7 +33,13 @@ public:
     bool is_shareable() const { return variable_ && !value_->is_ref(); }
 
     // These two end the Input's use. A temporary moves, and anything else is copied or shared.
-    Value take_contents() { return value_ == &temporary_ ? std::move(temporary_) : value_->copy(); }
+    Value take_contents() {
+        if (value_ == &temporary_) return std::move(temporary_);
+        Value contents = value_->copy();
+        variable_.reset();  // overwriting the target may release the last alias, and the lock would hide that
+        return contents;
+    }
+
     ValueRef take_stored() {
         return is_shareable() ? std::move(variable_->locked()) : ValueRef(take_contents());
     }
