@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "engine/module/directives.h"
 #include "engine/module/parse_args.h"
@@ -20,28 +21,41 @@ struct SafeModeLists {
     std::string allowed_prefixes;
 };
 
-bool set_variable(const std::string& name, const char* value) {
-    const bool is_set = (value != nullptr ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str())) == 0;
-    if (name.starts_with("TZ")) tzset();
+// `entry` is "name=value", and becomes part of the environment. Null unsets the variable.
+bool install_entry(const std::string& name, char* entry) {
+    const bool is_set = (entry != nullptr ? putenv(entry) : unsetenv(name.c_str())) == 0;
+    if (name == "TZ") tzset();
     return is_set;
 }
 
+// Owns the entries that a script has made, because setenv would keep its copy of each until the process ends.
 class ChangedVariables {
 public:
     ~ChangedVariables() {
-        for (const auto& [name, value] : originals_) set_variable(name, value ? value->c_str() : nullptr);
+        for (const auto& [name, change] : changes_) install_entry(name, change.original);
     }
 
     // A null value unsets the variable.
     bool change(const std::string& name, const char* value) {
-        const char* original = std::getenv(name.c_str());
-        originals_.try_emplace(name,
-                               original != nullptr ? std::optional<std::string>(original) : std::nullopt);
-        return set_variable(name, value);
+        if (name.empty()) return false;
+        char* current = std::getenv(name.c_str());
+        const auto [place, is_first] = changes_.try_emplace(name);
+        Change& change = place->second;
+        if (is_first && current != nullptr) change.original = current - name.size() - 1;
+
+        auto entry = value != nullptr ? std::make_unique<std::string>(name + '=' + value) : nullptr;
+        if (!install_entry(name, entry ? entry->data() : nullptr)) return false;
+        change.entry = std::move(entry);
+        return true;
     }
 
 private:
-    std::map<std::string, std::optional<std::string>> originals_;
+    struct Change {
+        char* original = nullptr;
+        std::unique_ptr<std::string> entry;
+    };
+
+    std::map<std::string, Change> changes_;
 };
 
 ProcessLocal<SafeModeLists> safe_mode_lists;
