@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "engine/core/bailout.h"
 #include "main/files/file_stream.h"
 
 namespace kiv {
@@ -93,7 +94,11 @@ bool GzipFile::at_end() {
     return gzeof(file_) != 0;
 }
 
+// The library would fill a long gap in a file that is being written at one go, which no time-out can stop.
 std::int64_t GzipFile::seek(std::int64_t offset) {
+    static constexpr std::array<char, 4096> zeros{};
+    while (offset - position() > std::ssize(zeros) && write({zeros.data(), zeros.size()}) > 0)
+        vorn_poll_interrupt();
     return gzseek(file_, offset, SEEK_SET);
 }
 

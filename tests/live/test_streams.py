@@ -165,6 +165,7 @@ class ServerTimeOutTest(ApacheTestCase):
     def test_a_script_that_waits_for_ever_gives_its_process_back(self):
         silent = self.enterContext(socket.create_server(("127.0.0.1", 0)))
         for waiting in ['exec("exec sleep 600");', 'pclose(popen("exec sleep 600", "w"));',
+                        'gzseek($file = gzopen("zeros", "w"), 2147483647);',
                         f'fgets(fsockopen("127.0.0.1", {silent.getsockname()[1]}));',
                         'flock($held = fopen("lock", "w"), LOCK_EX); flock(fopen("lock", "r"), LOCK_EX);']:
             with self.subTest(waiting):
