@@ -1,0 +1,52 @@
+// kiv-hostile-host: serves each script that a line of standard input names, and then says on standard error
+// what the request has left behind.
+#include <fcntl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "engine/core/memory.h"
+#include "ext/builtin_modules.h"
+#include "main/runtime.h"
+#include "platform/interrupt_timer.h"
+#include "tests/host/test_server.h"
+
+namespace kiv {
+namespace {
+
+// A new descriptor gets the lowest free number, so one that is leaked lies below this.
+constexpr int descriptors_watched = 24;
+
+int open_descriptors() {
+    int count = 0;
+    for (int descriptor = 0; descriptor < descriptors_watched; ++descriptor)
+        count += fcntl(descriptor, F_GETFD) != -1 ? 1 : 0;
+    return count;
+}
+
+int run() {
+    TestServer server;
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    install_interrupt_signal();
+    if (kiv_runtime_startup(server, kiv_builtin_modules()) != Status::ok) return 1;
+    for (std::string script; std::getline(std::cin, script);) {
+        const size_t blocks = vorn_swept_block_count();
+        const int descriptors = open_descriptors();
+        // Its signal is sent by the harness, which goes by processor time.
+        const InterruptTimer timer(std::chrono::hours(1));
+        server.serve(script.c_str());
+        std::fprintf(stderr, "\nserved, leaving %zu blocks and %d descriptors\n",
+                     vorn_swept_block_count() - blocks, open_descriptors() - descriptors);
+    }
+    kiv_runtime_shutdown();
+    return 0;
+}
+
+}  // namespace
+}  // namespace kiv
+
+int main() {
+    return kiv::run();
+}
