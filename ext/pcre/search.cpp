@@ -75,6 +75,8 @@ bool PcreSearch::next() {
         result = match(0);
     }
     if (result == PCRE2_ERROR_NOMATCH) return false;
+    // A "\K" in a group that an assertion calls can put the start anywhere, and the loop would never advance.
+    if (result >= 0 && (start() < position_ || start() > end())) result = PCRE2_ERROR_BADSUBSPATTERN;
     if (result < 0) {
         failed_ = true;
         vorn_report_error(Level::warning, "Matching failed: %s", pcre_error_text(result).c_str());
