@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/c_string.h"
+
 namespace kiv {
 
 // The system would cut a name at its first NUL, which defeats a suffix that a script appended to outside
@@ -11,9 +13,7 @@ namespace kiv {
 class Path {
 public:
     Path() = default;
-    explicit Path(std::string_view name) : text_(name.substr(0, name.find('\0'))) {
-        refused_ = text_.size() != name.size();
-    }
+    explicit Path(std::string_view name) : text_(up_to_nul(name)) { refused_ = text_.size() != name.size(); }
 
     const char* c_str() const { return refused_ ? "" : text_.c_str(); }
     std::string_view view() const { return refused_ ? std::string_view("") : text_; }

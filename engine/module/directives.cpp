@@ -6,6 +6,7 @@
 #include "engine/core/unit_state.h"
 #include "engine/value/comparisons.h"
 #include "engine/value/number_text.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -89,7 +90,7 @@ void vorn_ini_sort_entries() {
 Status vorn_ini_alter(std::string_view name, std::string_view value, IniAccess access, IniStage stage) {
     IniEntry* entry = directives->entries.find(name);
     if (entry == nullptr || !entry->allows(access)) return Status::failed;
-    std::string text(value.substr(0, value.find('\0')));
+    std::string text(up_to_nul(value));
     if (!accepts(*entry, text, stage)) return Status::failed;
     if (!entry->modified) {
         entry->saved_value = std::move(entry->value);

@@ -3,6 +3,7 @@
 
 #include "ext/ftp/connection.h"
 #include "ext/standard/net/url_openers.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -66,7 +67,7 @@ Array complete_lines(std::string_view listing) {
     Array lines;
     for (size_t end = 0; (end = listing.find(line_end)) != std::string_view::npos;) {
         const std::string_view line = listing.substr(0, end);
-        lines.append(line.substr(0, line.find('\0')));
+        lines.append(up_to_nul(line));
         listing.remove_prefix(end + line_end.size());
     }
     return lines;

@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/unit_state.h"
 #include "ext/standard/ereg/pattern_cache.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -80,7 +81,7 @@ std::optional<PatternSource> take_apart(std::string_view text) {
     }
     text.remove_prefix(1);
     const char closing = closing_delimiter(opening);
-    const size_t end = find_closing_delimiter(text.substr(0, text.find('\0')), opening, closing);
+    const size_t end = find_closing_delimiter(up_to_nul(text), opening, closing);
     if (end == npos) {
         vorn_report_error(Level::warning, "No ending %sdelimiter '%c' found",
                           opening == closing ? "" : "matching ", closing);

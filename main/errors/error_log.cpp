@@ -7,6 +7,7 @@
 #include "main/files/access.h"
 #include "main/server_api/request_state.h"
 #include "main/server_api/server_module.h"
+#include "platform/c_string.h"
 #include "platform/clock.h"
 
 namespace kiv {
@@ -54,7 +55,7 @@ bool is_trusted(IniValue value, IniStage stage) {
 }  // namespace
 
 void kiv_log_error_line(std::string_view message) {
-    message = message.substr(0, message.find('\0'));
+    message = up_to_nul(message);
     if (const Descriptor file = open_log_file()) {
         write_all(file.get(), time_stamp().append(message).append("\n"));
     } else {

@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/c_string.h"
 #include "platform/interrupt.h"
 
 namespace kiv {
 
 std::optional<int> open_flags_of_mode(std::string_view mode) {
-    mode = mode.substr(0, mode.find('\0'));
+    mode = up_to_nul(mode);
     const bool both_ways = mode.find('+') != std::string_view::npos;
     if (mode.starts_with('r')) return both_ways ? O_RDWR : O_RDONLY;
     if (mode.starts_with('w')) return (both_ways ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;

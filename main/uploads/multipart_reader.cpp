@@ -6,6 +6,7 @@
 
 #include "engine/core/ascii.h"
 #include "main/server_api/request_body.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -72,7 +73,7 @@ std::optional<std::vector<PartHeader>> MultipartReader::next_part() {
     std::vector<PartHeader> headers;
     for (line = read_line(); line; line = read_line()) {
         if (line->empty()) return headers;
-        add_header_line(headers, line->substr(0, line->find('\0')));
+        add_header_line(headers, up_to_nul(*line));
     }
     return std::nullopt;
 }

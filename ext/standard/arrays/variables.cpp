@@ -1,12 +1,12 @@
 // Moving values between an array and the variables of the calling scope.
 #include <algorithm>
-#include <cctype>
 
 #include "engine/core/stack_guard.h"
 #include "engine/executor/execution.h"
 #include "ext/standard/arrays/arguments.h"
 #include "ext/standard/arrays/constants.h"
 #include "ext/standard/arrays/functions.h"
+#include "ext/standard/strings/localized.h"
 
 namespace kiv {
 namespace {
@@ -22,9 +22,8 @@ void kiv_compact_variable(const Array& variables, Array& result, const Value& na
     }
 }
 
-// By the character classes of the locale in force.
 bool kiv_is_valid_variable_name(std::string_view name) {
-    const auto is_name_byte = [](unsigned char byte) { return std::isalnum(byte) != 0 || byte == '_'; };
+    const auto is_name_byte = [](char byte) { return localized::is_alnum(byte) || byte == '_'; };
     return !name.empty() && !ascii::is_digit(name.front()) && std::ranges::all_of(name, is_name_byte);
 }
 

@@ -2,7 +2,6 @@
 #include "ext/standard/ereg/ereg.h"
 
 #include <array>
-#include <cctype>
 #include <vector>
 
 #include "engine/core/bailout.h"
@@ -10,6 +9,7 @@
 #include "engine/module/call.h"
 #include "ext/standard/ereg/functions.h"
 #include "ext/standard/ereg/pattern_cache.h"
+#include "ext/standard/strings/localized.h"
 #include "main/info_tables.h"
 #include "regex/regex.h"
 
@@ -206,13 +206,11 @@ void fn_sql_regcase(Call& call) {
     if (!call.expect_args(1)) return;
     String pattern;
     for (const char c : call.string(0)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalpha(byte) == 0) {
+        if (!localized::is_alpha(c)) {
             pattern += c;
             continue;
         }
-        const std::array both{'[', static_cast<char>(std::toupper(byte)),
-                              static_cast<char>(std::tolower(byte)), ']'};
+        const std::array both{'[', localized::to_upper(c), localized::to_lower(c), ']'};
         pattern.append({both.data(), both.size()});
     }
     call.returns(std::move(pattern));

@@ -5,6 +5,7 @@
 #include "ext/standard/formatting/scan.h"
 #include "ext/standard/net/socket_stream.h"
 #include "ext/standard/strings/tags.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -17,7 +18,7 @@ constexpr size_t scanned_line_length = 512;
 void append_pieces(String& line, std::string_view bytes, size_t piece_size) {
     for (size_t start = 0; start < bytes.size(); start += piece_size) {
         const std::string_view piece = bytes.substr(start, piece_size);
-        line += piece.substr(0, piece.find('\0'));
+        line += up_to_nul(piece);
     }
 }
 

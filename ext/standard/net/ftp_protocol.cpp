@@ -5,6 +5,7 @@
 #include "engine/core/ascii.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/net/url_openers.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 
@@ -14,8 +15,7 @@ std::optional<FtpReply> FtpReply::of_line(std::string_view line) {
     if (!std::ranges::all_of(code, ascii::is_digit) || !line.substr(code.size()).starts_with(' ')) {
         return std::nullopt;
     }
-    return FtpReply{read_long(code).value,
-                    std::string(line.substr(0, line.find('\0')).substr(code_length + 1))};
+    return FtpReply{read_long(code).value, std::string(up_to_nul(line).substr(code_length + 1))};
 }
 
 std::string_view FtpReply::figures() const {

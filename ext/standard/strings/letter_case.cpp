@@ -40,7 +40,7 @@ String kiv_uppercase_buffer(String text) {
     return kiv_translate_bytes(std::move(text), letter_cases->upper);
 }
 
-void forget_letter_cases() {
+void reload_letter_cases() {
     if (LetterCases* cases = letter_cases.if_used()) *cases = LetterCases();
 }
 

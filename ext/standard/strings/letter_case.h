@@ -10,6 +10,6 @@ String kiv_lowercase_buffer(String text);
 String kiv_uppercase_buffer(String text);
 
 // To be called whenever the process's locale has changed.
-void forget_letter_cases();
+void reload_letter_cases();
 
 }  // namespace kiv

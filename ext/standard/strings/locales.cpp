@@ -32,7 +32,7 @@ struct LocaleChange {
     ~LocaleChange() {
         std::setlocale(LC_ALL, "C");
         if (!home_locale->empty()) std::setlocale(LC_CTYPE, home_locale->c_str());
-        forget_letter_cases();
+        reload_letter_cases();
     }
 };
 
@@ -64,7 +64,7 @@ std::optional<String> change_locale(int category, const String& name) {
     const char* chosen = std::setlocale(category, name.c_str());
     if (chosen == nullptr) return std::nullopt;
     static_cast<void>(*locale_change);
-    forget_letter_cases();
+    reload_letter_cases();
     return chosen;
 }
 

@@ -9,6 +9,14 @@ inline bool is_alpha(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
 
+inline bool is_alnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+inline bool is_control(char c) {
+    return std::iscntrl(static_cast<unsigned char>(c)) != 0;
+}
+
 inline bool is_punct(char c) {
     return std::ispunct(static_cast<unsigned char>(c)) != 0;
 }

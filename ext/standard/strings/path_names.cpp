@@ -3,16 +3,13 @@
 #include "engine/module/parse_args.h"
 #include "ext/standard/strings/functions.h"
 #include "ext/standard/strings/localized.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
 
 constexpr size_t none = std::string_view::npos;
 constexpr std::string_view separators = "/\\";
-
-std::string_view up_to_nul(std::string_view path) {
-    return path.substr(0, path.find('\0'));
-}
 
 // One past `none` is 0, here and below.
 std::string_view without_final_separators(std::string_view path) {

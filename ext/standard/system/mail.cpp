@@ -3,12 +3,12 @@
 #include <sysexits.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/module/directives.h"
 #include "engine/module/parse_args.h"
 #include "ext/standard/programs/pipe_stream.h"
 #include "ext/standard/programs/quoting.h"
+#include "ext/standard/strings/localized.h"
 #include "ext/standard/system/functions.h"
 #include "main/core_settings.h"
 #include "main/info_tables.h"
@@ -21,8 +21,7 @@ String header_value(String text) {
     size_t length = text.size();
     while (length != 0 && ascii::is_space(text[length - 1])) --length;
     text.truncate(length);
-    std::ranges::replace_if(
-        text.writable(), [](unsigned char byte) { return std::iscntrl(byte) != 0; }, ' ');
+    std::ranges::replace_if(text.writable(), localized::is_control, ' ');
     return text;
 }
 

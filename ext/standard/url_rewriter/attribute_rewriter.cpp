@@ -1,8 +1,7 @@
 #include "ext/standard/url_rewriter/attribute_rewriter.h"
 
-#include <cctype>
-
 #include "engine/core/ascii.h"
+#include "ext/standard/strings/localized.h"
 #include "main/core_settings.h"
 
 namespace kiv {
@@ -13,15 +12,6 @@ constexpr std::pair<std::string_view, std::string_view> url_attributes[] = {
 };
 
 constexpr size_t longest_simple_data = 1022;
-
-// These two follow the script's locale.
-bool is_name_byte(unsigned char c) {
-    return std::isalnum(c) != 0;
-}
-
-bool is_space(unsigned char c) {
-    return std::isspace(c) != 0;
-}
 
 class AttributeRewriter {
 public:
@@ -52,9 +42,14 @@ private:
         switch (state_) {
             case outside: return c == '<' ? opened : outside;
             case opened: return begin(tag_, c, tag);
-            case tag: return is_name_byte(c) ? extend(tag_, c, tag) : is_space(c) ? between : outside;
+            case tag:
+                return localized::is_alnum(c)   ? extend(tag_, c, tag)
+                       : localized::is_space(c) ? between
+                                                : outside;
             case between:
-                return is_name_byte(c) ? begin(attribute_, c, attribute) : is_space(c) ? between : outside;
+                return localized::is_alnum(c)   ? begin(attribute_, c, attribute)
+                       : localized::is_space(c) ? between
+                                                : outside;
             case attribute: return step_in_attribute(c);
             case before_value: return step_before_value(c);
             case unquoted: return step_in_unquoted_value(c);
@@ -65,8 +60,8 @@ private:
     }
 
     State step_in_attribute(char c) {
-        if (is_name_byte(c)) return extend(attribute_, c, attribute);
-        if (is_space(c) || c == '=') return before_value;
+        if (localized::is_alnum(c)) return extend(attribute_, c, attribute);
+        if (localized::is_space(c) || c == '=') return before_value;
         return c == '>' ? outside : between;
     }
 
@@ -74,7 +69,7 @@ private:
     State step_before_value(char c) {
         if (c == '>') return insert_addon("", outside);
         if (c == '#') return insert_before_fragment("#");
-        if (is_space(c) || c == '=') return before_value;
+        if (localized::is_space(c) || c == '=') return before_value;
         added_ = false;
         if (c != '"' && c != '\'') return begin(value_, c, unquoted);
         quote_ = c;
@@ -85,7 +80,7 @@ private:
     State step_in_unquoted_value(char c) {
         if (c == '#') return insert_before_fragment(value_);
         if (c == '>') return insert_addon(value_, outside);
-        return is_space(c) ? insert_addon(value_, between) : extend(value_, c, unquoted);
+        return localized::is_space(c) ? insert_addon(value_, between) : extend(value_, c, unquoted);
     }
 
     State step_in_quoted_value(char c) {

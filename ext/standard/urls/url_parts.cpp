@@ -1,6 +1,7 @@
 #include "ext/standard/urls/url_parts.h"
 
 #include "engine/value/number_text.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -80,7 +81,7 @@ bool parse_authority(std::string_view authority, UrlParts& parts) {
 }  // namespace
 
 std::optional<UrlParts> kiv_url_parse(std::string_view url) {
-    std::string_view rest = url.substr(0, url.find('\0'));
+    std::string_view rest = up_to_nul(url);
     UrlParts parts;
     if (const size_t colon = rest.find_first_of(":/?#"); colon != npos && colon != 0 && rest[colon] == ':') {
         parts.scheme = rest.substr(0, colon);
