@@ -7,9 +7,8 @@ namespace kiv {
 
 using TickCallback = void (*)(Long interval);
 
-// A callback stays, also across requests, until it is removed as often as it was added.
+// For start-up: a callback stays until the engine ends.
 void kiv_tick_callback_add(TickCallback callback);
-void kiv_tick_callback_remove(TickCallback callback);
 
 void kiv_tick_run_all(Long interval);
 

@@ -122,6 +122,7 @@ RequestInfo kiv_apache_fill_request_info(request_rec& request) {
         .content_length = clamp_to_long(request.remaining),
         .response_code = request.status,
     };
+    if (request.finfo.filetype == APR_REG) info.script_size = request.finfo.size;
     read_basic_credentials(request, info);
     return info;
 }

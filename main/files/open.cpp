@@ -12,6 +12,7 @@
 #include "main/files/access.h"
 #include "main/files/file_stream.h"
 #include "main/files/path_list.h"
+#include "main/server_api/request_state.h"
 
 namespace kiv {
 namespace {
@@ -24,12 +25,23 @@ OpenedStream failure(int error) {
     return OpenedStream::failure(error);
 }
 
-OpenedStream stream_of(Descriptor file, int flags, std::string_view opened_path) {
+// 0 when it is not known. None, with errno set, for what cannot be read as a file.
+std::optional<size_t> expected_size(const Path& name, const Descriptor& file) {
+    const RequestInfo& info = request_state->info;
+    if (info.script_size && name.view() == info.translated_path && !vorn_is_executing()) {
+        return info.script_size;  // the server has just looked at it
+    }
     struct stat status {};
-    if (!file || fstat(file.get(), &status) != 0) return failure(errno);
-    if (S_ISDIR(status.st_mode)) return failure(EISDIR);
-    const size_t size = S_ISREG(status.st_mode) ? status.st_size : 0;
-    return {std::make_shared<FileStream>(std::move(file), flags, size), opened_path};
+    if (fstat(file.get(), &status) != 0) return std::nullopt;
+    if (!S_ISDIR(status.st_mode)) return S_ISREG(status.st_mode) ? status.st_size : 0;
+    errno = EISDIR;
+    return std::nullopt;
+}
+
+OpenedStream stream_of(const Path& name, Descriptor file, int flags, std::string_view opened_path) {
+    const std::optional<size_t> size = file ? expected_size(name, file) : std::nullopt;
+    if (!size) return failure(errno);
+    return {std::make_shared<FileStream>(std::move(file), flags, *size), opened_path};
 }
 
 struct LocalOpen {
@@ -51,11 +63,12 @@ OpenedStream open_local(const Path& name, const LocalOpen& how) {
 
     const std::optional<int> flags = open_flags_of_mode(how.mode);
     if (!flags) return failure(errno);
-    if (resolved) return stream_of(open_resolved_path(resolved->system_name, *flags), *flags, resolved->text);
+    if (resolved)
+        return stream_of(name, open_resolved_path(resolved->system_name, *flags), *flags, resolved->text);
     std::string opened_path;
     Descriptor file =
         how.wants_opened_path ? open_and_resolve_path(name, *flags, opened_path) : open_path(name, *flags);
-    return stream_of(std::move(file), *flags, opened_path);
+    return stream_of(name, std::move(file), *flags, opened_path);
 }
 
 std::vector<Path> directories_to_search(std::string_view path_list) {
@@ -155,10 +168,6 @@ OpenedStream refuse_invalid_url(std::string_view url) {
 Status kiv_url_wrapper_register(std::string_view scheme, UrlWrapper opener) {
     const bool added = core_settings->allow_url_fopen && url_wrappers->add(scheme, opener) != nullptr;
     return added ? Status::ok : Status::failed;
-}
-
-void kiv_url_wrapper_unregister(std::string_view scheme) {
-    url_wrappers->remove(scheme);
 }
 
 String kiv_url_mask_password(std::string_view url) {

@@ -51,7 +51,6 @@ OpenedStream refuse_invalid_url(std::string_view url);
 
 // For start-up; the openers end with the engine. Fails when allow_url_fopen is off or the scheme is taken.
 Status kiv_url_wrapper_register(std::string_view scheme, UrlWrapper opener);
-void kiv_url_wrapper_unregister(std::string_view scheme);
 
 // For every message that shows a name which may be a URL: "ftp://user:secret@host" becomes "ftp://...@host".
 String kiv_url_mask_password(std::string_view url);

@@ -16,7 +16,8 @@ struct RequestInfo {
     std::string_view method;
     std::string_view query_string;
     std::string_view request_uri;
-    std::string_view translated_path;  // the script's file
+    std::string_view translated_path;   // the script's file
+    std::optional<size_t> script_size;  // if the server has seen that it is a regular file
     std::string_view cookie_header;
     std::optional<std::string_view> content_type;
     Long content_length = 0;  // saturated
