@@ -45,7 +45,7 @@ constexpr std::string_view dangerous_functions[] = {
 };
 
 // Of processor time, because libFuzzer keeps the real-time timer for itself.
-constexpr suseconds_t microseconds_for_a_request = 100'000;
+constexpr suseconds_t microseconds_for_a_request = 40'000;
 
 class SilentServer final : public ServerModule {
 public:
