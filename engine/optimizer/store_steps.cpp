@@ -48,7 +48,7 @@ bool is_on_the_way(Frame& frame, const Step* store, const Value& value) {
 template <From from>
 [[gnu::always_inline]] inline bool can_store(Frame& frame, const Step* step, const Reader<from>& value) {
     return value.is_ready() && !target_of(frame, step)->is_shared_copy() &&
-           !(from == From::location && value->has_table() && is_on_the_way(frame, step, *value));
+           !(value.is_boxed() && value->has_table() && is_on_the_way(frame, step, *value));
 }
 
 template <From from>
