@@ -11,15 +11,27 @@
 
 namespace kiv {
 
+// A type whose elements point at what they compare may say where, by an overload that argument-dependent
+// look-up finds: the scans below then ask the cache for it a few elements ahead. Sorting touches the elements
+// in an order that the processor cannot guess, and a comparison that calls a script waits on memory more than
+// on anything else.
+template <class T>
+void prefetch_sort_element(const T&) {}
+
+inline constexpr std::size_t sort_prefetch_distance = 8;
+
 // Splits around the middle element, and returns where that ends up.
 template <class T, class Compare>
 std::size_t partition_elements(std::span<T> range, Compare& compare) {
     std::swap(range[0], range[(range.size() - 1) / 2]);
     std::size_t i = 1;
     std::size_t j = range.size() - 1;
+    const auto ahead = [&](std::size_t place) {
+        if (place < range.size()) prefetch_sort_element(range[place]);
+    };
     for (;;) {
-        while (i < j && compare(range[0], range[i]) > 0) ++i;
-        while (j >= i && compare(range[j], range[0]) > 0) --j;
+        while (i < j && (ahead(i + sort_prefetch_distance), compare(range[0], range[i]) > 0)) ++i;
+        while (j >= i && (ahead(j - sort_prefetch_distance), compare(range[j], range[0]) > 0)) --j;
         if (i >= j) break;
         std::swap(range[i++], range[j--]);
     }

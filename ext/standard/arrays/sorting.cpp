@@ -59,6 +59,10 @@ struct Element {
     ValueRef value;
 };
 
+void prefetch_sort_element(const Element& element) {
+    __builtin_prefetch(element.value.get());
+}
+
 // For a comparison that can run script code. The result replaces whatever that code made of the variable.
 template <class Compare>
 void sort_snapshot(Call& call, const Array& table, Sort sort, Compare compare) {
