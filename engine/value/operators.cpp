@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ranges>
 
 #include "engine/core/errors.h"
 #include "engine/value/conversions.h"
@@ -41,13 +42,13 @@ Value bitwise(const Value& a, const Value& b, ResultLength length, Operation ope
 String vorn_string_increment(String text) {
     if (text.empty()) return "1";
     const std::span<char> bytes = text.writable();
-    for (auto wheel = bytes.rbegin(); wheel != bytes.rend(); ++wheel) {
-        switch (*wheel) {
-            case 'z': *wheel = 'a'; break;
-            case 'Z': *wheel = 'A'; break;
-            case '9': *wheel = '0'; break;
+    for (char& wheel : std::views::reverse(bytes)) {
+        switch (wheel) {
+            case 'z': wheel = 'a'; break;
+            case 'Z': wheel = 'A'; break;
+            case '9': wheel = '0'; break;
             default:
-                if (ascii::is_alnum(*wheel)) ++*wheel;
+                if (ascii::is_alnum(wheel)) ++wheel;
                 return text;
         }
     }
