@@ -82,6 +82,11 @@ PLACES = [
     "attempt_with({variables});", 'register_shutdown_function("attempt");',
     'ob_start("attempt"); echo "a"; ob_end_flush();',
 ]
+PLACES_IN_ATTEMPT = [place for place in PLACES if "attempt(" in place or '"attempt"' in place]
+
+# In attempt() $result is a reference to the global, so a copy of that scope holds $result, and storing the copy
+# in $result puts $result inside itself.
+SCOPE_COPIES = ["get_defined_vars"]
 
 # The ways for script code to run during the call, besides the callbacks among the arguments.
 HOOKS = [
