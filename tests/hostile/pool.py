@@ -62,8 +62,10 @@ RESOURCES = [
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
          RESOURCES + [f"closed({resource})" for resource in RESOURCES]]
 
-# What bails out, or can tie values into a cycle.
-LEFT_TO_THE_SWEEP = ["exit", "= &$a", "=> &$a", "self_containing", "GLOBALS", "&$a0, &$a1, &$a1", "R:1"]
+# What bails out, or can tie values into a cycle. A fatal error bails out unseen when the call has set
+# error_reporting to 0.
+LEFT_TO_THE_SWEEP = ["exit", "no_such_function", "= &$a", "=> &$a", "self_containing", "GLOBALS", "&$a0, &$a1, &$a1",
+                     "R:1"]
 
 # The state in which the call finds the request. {other} is a call of a related function.
 STAGES = [
