@@ -48,10 +48,11 @@ String kiv_basename(std::string_view path, std::string_view suffix) {
     return path.substr((slash != none ? slash : path.rfind('\\')) + 1);
 }
 
+// The whole text is cut, and only then the result at its first NUL, so "a/b\0/c" has the directory "a/b".
 String kiv_dirname(std::string_view path) {
-    path = up_to_nul(path);
     const size_t drive = path.size() > 1 && localized::is_alpha(path[0]) && path[1] == ':' ? 2 : 0;
-    return String::concat({path.substr(0, drive), directory_of(path.substr(drive))});
+    const String directory = String::concat({path.substr(0, drive), directory_of(path.substr(drive))});
+    return directory.up_to_nul();
 }
 
 void fn_basename(Call& call) {
