@@ -2,6 +2,8 @@
 
 #include "engine/core/bailout.h"
 #include "engine/core/errors.h"
+#include "engine/core/memory.h"
+#include "platform/own_stack.h"
 #include "platform/stack.h"
 
 namespace kiv {
@@ -26,6 +28,17 @@ void report_stack_overflow() {
     const ScopedChange once(reporting, true);
     const ScopedChange lent(stack_guard_limit, stack_guard_limit - report_room);
     vorn_fatal_error("Nesting level too deep - the stack is exhausted");
+}
+
+void vorn_with_stack_room(std::size_t room, const std::function<void()>& step) {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (here > stack_guard_limit && here - stack_guard_limit >= room) return step();
+    const std::size_t size = room + unchecked_room + report_room;
+    const bool ran = run_on_own_stack(size, [&](std::uintptr_t lowest) {
+        const ScopedChange limit(stack_guard_limit, lowest + unchecked_room + report_room);
+        step();
+    });
+    if (!ran) vorn_out_of_memory("mmap", size);
 }
 
 }  // namespace kiv

@@ -1,7 +1,9 @@
 // Turns runaway recursion into a fatal error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace kiv {
 
@@ -18,5 +20,10 @@ inline void vorn_check_stack() {
         report_stack_overflow();
     }
 }
+
+// Runs a step that may recurse through up to `room` bytes that no check sees, such as a C library's own
+// recursion over its input: in place while the stack has that much left, or else on a stack of its own, on
+// which the checks of script code hold as they do here.
+void vorn_with_stack_room(std::size_t room, const std::function<void()>& step);
 
 }  // namespace kiv

@@ -3,12 +3,17 @@
 #include "ext/xml/parser.h"
 
 #include "engine/core/errors.h"
+#include "engine/core/stack_guard.h"
 #include "engine/executor/callback.h"
 #include "engine/module/classes.h"
 #include "ext/standard/strings/letter_case.h"
 
 namespace kiv {
 namespace {
+
+// Expat takes about 360 bytes of stack for each level of entities, and the shortest declaration of a level,
+// <!ENTITY a '&b;'>, has 17 bytes; this leaves room to spare.
+constexpr size_t stack_for_each_byte = 48;
 
 void report_uncallable(const Value& handler) {
     if (handler.is_string()) {
@@ -35,6 +40,8 @@ XmlParser::XmlParser(const XmlEncoding& source, std::optional<char> namespace_se
     // Deferral holds events back until more data comes, and many scripts never say that theirs has ended.
     XML_SetReparseDeferralEnabled(expat(), XML_FALSE);
 #endif
+    XML_SetEndDoctypeDeclHandler(expat(), callback<&XmlParser::kiv_xml_end_doctype_handler>);
+    XML_SetStartElementHandler(expat(), callback<&XmlParser::kiv_xml_start_element_handler>);
 }
 
 void XmlParser::set_handler(XmlEvent event, ValueRef handler) {
@@ -45,8 +52,14 @@ void XmlParser::set_handler(XmlEvent event, ValueRef handler) {
 bool XmlParser::parse(std::string_view data, bool is_final) {
     if (is_parsing_) return false;
     const ScopedChange parsing(is_parsing_, true);
-    const XML_Status status =
-        XML_Parse(expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
+    // Expat follows references to internal entities by recursion, one level for each entity in the chain, and
+    // each level is declared in the document. So what has been read up to the end of the declarations bounds
+    // the depth.
+    if (!declarations_over_) declared_ += data.size();
+    XML_Status status = XML_STATUS_ERROR;
+    vorn_with_stack_room(declared_ * stack_for_each_byte, [&] {
+        status = XML_Parse(expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
+    });
     relay_.resume();
     return status == XML_STATUS_OK;
 }
@@ -74,6 +87,7 @@ void XmlParser::callback(void* self, Arguments... arguments) {
 
 void XmlParser::listen_for(XmlEvent event) {
     using enum XmlEvent;
+    heard_[static_cast<size_t>(event)] = true;
     using Text = const char*;
     switch (event) {
         case start_element:
@@ -110,7 +124,20 @@ void XmlParser::listen_for(XmlEvent event) {
     }
 }
 
+// Both handlers are there from the start to learn where the declarations end. Expat then passes the markup to
+// the default handler only when asked, as it would without them.
+void XmlParser::kiv_xml_end_doctype_handler() {
+    declarations_over_ = true;
+    XML_SetEndDoctypeDeclHandler(expat(), nullptr);
+    XML_DefaultCurrent(expat());
+}
+
 void XmlParser::kiv_xml_start_element_handler(const char* name, const char** attributes) {
+    declarations_over_ = true;
+    if (!heard_[static_cast<size_t>(XmlEvent::start_element)]) {
+        XML_SetStartElementHandler(expat(), nullptr);
+        return XML_DefaultCurrent(expat());
+    }
     const String tag = decoded_name(name);
     if (has_handler(XmlEvent::start_element)) {
         kiv_xml_call_handler(XmlEvent::start_element, tag, decoded_attributes(attributes));

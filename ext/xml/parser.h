@@ -62,6 +62,7 @@ private:
     template <auto member, class... Arguments>
     static void callback(void* self, Arguments... arguments);
 
+    void kiv_xml_end_doctype_handler();
     void kiv_xml_start_element_handler(const char* name, const char** attributes);
     void kiv_xml_end_element_handler(const char* name);
     void kiv_xml_character_data_handler(const char* data, int length);
@@ -90,7 +91,10 @@ private:
     std::array<ValueRef, event_count> handlers_;
     XmlOutline* outline_ = nullptr;
     BailoutRelay relay_;
+    std::array<bool, event_count> heard_{};  // the events whose callbacks the script or an outline asked for
     bool is_parsing_ = false;
+    bool declarations_over_ = false;
+    size_t declared_ = 0;  // bytes of the document up to the end of its declarations, or more
 };
 
 }  // namespace kiv
