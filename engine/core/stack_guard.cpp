@@ -15,6 +15,10 @@ constexpr std::uintptr_t unchecked_room = 256 << 10;
 // Lent to the report of an overflow, which may run an output handler.
 constexpr std::uintptr_t report_room = 128 << 10;
 
+// What a stack of its own has beyond the room asked for, for the script code that the step calls back: as
+// much as a thread usually gets. Only the pages written cost memory.
+constexpr std::size_t room_for_callbacks = 8 << 20;
+
 constinit bool reporting = false;
 
 }  // namespace
@@ -33,7 +37,7 @@ void report_stack_overflow() {
 void vorn_with_stack_room(std::size_t room, const std::function<void()>& step) {
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (here > stack_guard_limit && here - stack_guard_limit >= room) return step();
-    const std::size_t size = room + unchecked_room + report_room;
+    const std::size_t size = room + room_for_callbacks + unchecked_room + report_room;
     const bool ran = run_on_own_stack(size, [&](std::uintptr_t lowest) {
         const ScopedChange limit(stack_guard_limit, lowest + unchecked_room + report_room);
         step();
