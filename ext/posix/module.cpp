@@ -151,10 +151,16 @@ void return_entry(Call& call, Wanted wanted) {
     fail(call);
 }
 
+// The C library would look up the name only as far as a NUL, and answer for another user or group.
 template <auto look_up, auto to_array>
 void fn_entry_by_name(Call& call) {
     String name;
-    if (vorn_parse_args(call, "s", name) == Status::ok) return_entry<look_up, to_array>(call, name.c_str());
+    if (vorn_parse_args(call, "s", name) != Status::ok) return;
+    if (name.up_to_nul().size() != name.size()) {
+        errno = EINVAL;
+        return fail(call);
+    }
+    return_entry<look_up, to_array>(call, name.c_str());
 }
 
 template <auto look_up, auto to_array>
