@@ -75,8 +75,9 @@ void kiv_zlib_output_compression_start(Long chunk_size) {
     if (!coding || announce(*coding) != Status::ok) return;
     response->coding = *coding;
     response->handler_is_passive = true;
-    kiv_output_buffer_start({}, chunk_size, false);
-    kiv_output_buffer_set_internal_handler(kiv_zlib_output_handler, "zlib output compression", false);
+    // Beneath the levels that other modules opened as the request began, such as the rewriting of links for a
+    // session that starts by itself: they must see the page, not its compressed bytes.
+    kiv_output_buffer_start_outermost(kiv_zlib_output_handler, "zlib output compression", chunk_size, false);
 }
 
 void fn_ob_gzhandler(Call& call) {

@@ -30,12 +30,16 @@ String name_of_handler(const ValueRef& handler) {
     return handler && handler->is_array() ? "array is not supported yet" : "default output handler";
 }
 
-void push_level(ValueRef handler, Long chunk_size, bool removable) {
+OutputBuffer new_level(ValueRef handler, Long chunk_size, bool removable) {
     String name = name_of_handler(handler);
-    stack->levels.push_back({.chunk_size = static_cast<size_t>(std::max(chunk_size, 0)),
-                             .script_handler = std::move(handler),
-                             .handler_name = std::move(name),
-                             .removable = removable});
+    return {.chunk_size = static_cast<size_t>(std::max(chunk_size, 0)),
+            .script_handler = std::move(handler),
+            .handler_name = std::move(name),
+            .removable = removable};
+}
+
+void push_level(ValueRef handler, Long chunk_size, bool removable) {
+    stack->levels.push_back(new_level(std::move(handler), chunk_size, removable));
 }
 
 OutputBuffer pop_level() {
@@ -114,6 +118,16 @@ void kiv_output_buffer_set_internal_handler(NativeOutputHandler handler, const c
     level.native_handler = handler;
     level.handler_name = name;
     level.removable = removable;
+}
+
+Status kiv_output_buffer_start_outermost(NativeOutputHandler handler, const char* name, Long chunk_size,
+                                         bool removable) {
+    if (kiv_output_handler_is_running()) return Status::failed;
+    OutputBuffer level = new_level({}, chunk_size, removable);
+    level.native_handler = handler;
+    level.handler_name = name;
+    stack->levels.insert(stack->levels.begin(), std::move(level));
+    return Status::ok;
 }
 
 // A flushed level is off the stack while its result goes to the next one, which may be due in turn. This is a

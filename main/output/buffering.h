@@ -49,6 +49,11 @@ Status kiv_output_buffer_start(ValueRef script_handler = {}, Long chunk_size = 0
 // Gives the innermost level, if there is one, a native handler.
 void kiv_output_buffer_set_internal_handler(NativeOutputHandler handler, const char* name, bool removable);
 
+// Opens a level beneath all the others, for a handler that must see the output as it leaves, such as one that
+// compresses it. For request start-up, before anything has been sent; fails while a handler runs.
+Status kiv_output_buffer_start_outermost(NativeOutputHandler handler, const char* name, Long chunk_size,
+                                         bool removable);
+
 // What becomes of a handler's result. The handler runs in either case.
 enum class Delivery { discard, send };
 

@@ -9,6 +9,7 @@ import re
 import time
 import unittest
 import urllib.parse
+import zlib
 
 from apache import ApacheTestCase, wait_until
 
@@ -50,6 +51,9 @@ class Sessions(ApacheTestCase):
         "binary.kiv": "<?kiv ini_set('session.serialize_handler', 'kiv_binary');" + COUNT,
         "own.kiv": "<?kiv " + OWN_HANDLER + COUNT,
         "page.kiv": PAGE,
+        "compressed/.htaccess": "kiv_flag zlib.output_compression on\nkiv_flag session.auto_start on",
+        "compressed/levels.kiv": '<?kiv foreach (ob_get_status(true) as $level) echo $level["name"], "\\n"; ?>'
+                                 '<a href="next.kiv">next</a>',
     }
 
     def new_id(self, response):
@@ -80,6 +84,13 @@ class Sessions(ApacheTestCase):
             self.assertEqual(self.server.request(f"/page.kiv?a={cut}&KIVSESSID={identifier}").text.strip(),
                              f"{page}{cut + 1}")
         self.assertEqual(self.server.request("/count.kiv", f"KIVSESSID={identifier}").text, "91")
+
+    def test_links_are_rewritten_before_the_page_is_compressed(self):
+        response = self.server.request("/compressed/levels.kiv", headers={"Accept-Encoding": "gzip"})
+        self.assertEqual(response.headers["Content-Encoding"], "gzip")
+        self.assertEqual(zlib.decompress(response.body, 31).decode(),
+                         "zlib output compression\ntrans sid session\n"
+                         f'<a href="next.kiv?KIVSESSID={self.new_id(response)}">next</a>')
 
     def test_concurrent_requests_lose_no_step(self):
         def step(_):
