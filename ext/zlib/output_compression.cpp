@@ -13,8 +13,9 @@ namespace {
 
 struct ResponseCompression {
     Coding coding = coding_gzip;
-    std::optional<Deflater> stream;   // from the first chunk to the last
-    bool handler_is_passive = false;  // ob_gzhandler lets the rest of the response pass
+    std::optional<Deflater> stream;     // from the first chunk to the last
+    std::optional<size_t> owner_depth;  // of the level that ob_gzhandler compresses for
+    bool handler_is_passive = false;    // ob_gzhandler lets the rest of the response pass
 };
 
 RequestLocal<ResponseCompression> response;
@@ -57,14 +58,18 @@ std::optional<String> kiv_zlib_output_handler(const String& text, OutputMode mod
     return chunk;
 }
 
-// A stream that has begun keeps its coding, whatever the script does to its variables.
+// A stream that has begun keeps its coding, whatever the script does to its variables. The response is
+// compressed once: a level that holds another one's compressed chunks passes them on as they are.
 bool handler_takes_chunk(OutputMode mode) {
     if (response->handler_is_passive) return false;
+    const size_t depth = kiv_output_buffers().size();
+    if (response->owner_depth && response->owner_depth != depth) return false;
     if (!mode.is_first() && response->stream) return true;
     const std::optional<Coding> coding = accepted_coding();
     if (!coding) response->handler_is_passive = true;
     if (!coding || !mode.is_first()) return false;
     response->coding = *coding;
+    response->owner_depth = depth;
     return true;
 }
 
