@@ -34,12 +34,25 @@ const TagRule* rule_for(std::string_view tag) {
     return found != tag_rules->end() ? &*found : nullptr;
 }
 
+// Browsers drop blanks and control bytes before a URL and tabs and line ends within it, and take a backslash
+// for a slash: whatever they make "//" of begins with another host.
+bool names_another_host(std::string_view url) {
+    int slashes = 0;
+    for (const char c : url) {
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (slashes == 0 && static_cast<unsigned char>(c) <= ' ') continue;
+        if (c != '/' && c != '\\') return false;
+        if (++slashes == 2) return true;
+    }
+    return false;
+}
+
 // The variable is a secret, so a link that may lead to another site does not get it.
 void append_adapted_url(String& output, std::string_view url, UrlVariable variable) {
     const std::string_view target = url.substr(0, url.find('#'));
     const auto holds = [&](char mark) { return target.find(mark) != std::string_view::npos; };
     output += target;
-    if (!url.starts_with('#') && !url.starts_with("//") && !holds(':')) {
+    if (!url.starts_with('#') && !names_another_host(target) && !holds(':')) {
         output += holds('?') ? std::string_view(core_settings->arg_separator_output) : "?";
         output.append(variable.name).append("=").append(variable.value);
     }
