@@ -1,13 +1,15 @@
 """Compressed files against gzip, and compressed responses against curl."""
 
+import gzip
 import random
 import subprocess
 import unittest
 import zlib
 
 from apache import PATIENCE, ApacheTestCase
-from script_host import ScriptTest
+from peers import PeerTest
 
+DESCRIPTORS = 'function descriptors() { for ($n = 0, $d = opendir("/proc/self/fd"); readdir($d) !== false;) $n++; return $n; }'
 LINES = "for ($i = 0; $i < 3000; $i++) echo md5($i), \"\\n\";"
 
 
@@ -15,7 +17,7 @@ def output_of(*command, **options):
     return subprocess.run(command, stdout=subprocess.PIPE, check=True, timeout=PATIENCE, **options).stdout
 
 
-class FileTest(ScriptTest):
+class FileTest(PeerTest):
     DATA = random.Random(1).randbytes(200_000) + b"line\n" * 50_000
 
     def test_gzip_reads_what_we_write(self):
@@ -33,13 +35,25 @@ class FileTest(ScriptTest):
         self.assertEqual(printed.encode("latin-1"), self.DATA * 2 + b".")
 
     def test_no_descriptor_is_left_open_or_inherited(self):
-        printed = self.run_scripts("""
-            function descriptors() { for ($n = 0, $d = opendir("/proc/self/fd"); readdir($d) !== false;) $n++; return $n; }
+        printed = self.run_scripts(DESCRIPTORS + """
             $before = descriptors();
             $file = gzopen("a.gz", "w");
             show(descriptors() - $before, strpos(`ls -l /proc/self/fd`, "a.gz"), gzclose($file));
             show(gzfile("a.gz") == array(), gzopen("a.gz", "rT"), descriptors() - $before);""")
         self.assertEqual(printed, '1 false true [gzopen("a.gz","rT") - Invalid argument]true false 0')
+
+    def test_a_url_is_refused_and_its_connection_closed(self):
+        def talk(connection):
+            connection.recv(4096)
+            connection.sendall(b"HTTP/1.0 200 OK\r\n\r\n" + gzip.compress(b"remote"))
+
+        url = f"http://me:secret@127.0.0.1:{self.serve(talk)}/a.gz"
+        printed = self.run_scripts(DESCRIPTORS + f"""
+            $before = descriptors();
+            show(gzopen("{url}", "r"), gzfile("{url}"), descriptors() - $before);""")
+        shown = url.replace("me:secret", "...")
+        self.assertEqual(printed, f'[gzopen("{shown}","r") - Invalid argument]'
+                                  f'[gzFile("{shown}") - Invalid argument]false false 0')
 
 
 class ResponseTest(ApacheTestCase):
