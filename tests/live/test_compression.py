@@ -9,7 +9,8 @@ import zlib
 from apache import PATIENCE, ApacheTestCase
 from peers import PeerTest
 
-DESCRIPTORS = 'function descriptors() { for ($n = 0, $d = opendir("/proc/self/fd"); readdir($d) !== false;) $n++; return $n; }'
+DESCRIPTORS = ('function descriptors() { for ($n = 0, $d = opendir("/proc/self/fd"); readdir($d) !== false;) $n++; '
+               "return $n; }")
 LINES = "for ($i = 0; $i < 3000; $i++) echo md5($i), \"\\n\";"
 
 
