@@ -130,6 +130,16 @@ class SafeMode(ApacheTestCase):
         self.assertRegex(self.first_message('fopen("/etc/passwd", "r");', "groups"),
                          f"uid/gid is {owner.st_uid}/{owner.st_gid} .* /etc/passwd owned by uid/gid 0/0$")
 
+    def test_the_log_goes_nowhere_that_the_scripts_owner_does_not_own(self):
+        # /tmp belongs to root, but the server may write in it.
+        target = f"/tmp/{self.id()}.log"
+        self.server.write("logs/.htaccess", f"kiv_value error_log {target}")
+        refusal = f"The script whose uid is {self.server.site.stat().st_uid} is not allowed to access /tmp owned by uid 0"
+        self.assertIn(refusal, self.first_message(f'ini_set("error_log", "{target}"); error_log("from a script");'))
+        self.server.run('<?kiv error_log("from a folder");', folder="logs")
+        self.assertRegex(self.server.log(), "(?s)from a script.*from a folder")
+        self.assertFalse(os.path.exists(target))
+
     def test_the_include_directory_serves_only_searches(self):
         self.assertRegex(self.first_message('include "/etc/passwd";', "trusting"), "^root:")
         self.assertRegex(self.first_message('include "/usr/bin/env";', "trusting"), "^SAFE MODE")
