@@ -152,6 +152,11 @@ OpenedStream kiv_open_with_wrappers(const Path& name, std::string_view mode, Ope
     return kiv_open_url(name, scheme, mode, options);
 }
 
+bool kiv_is_url_for_opener(const Path& name) {
+    const std::string_view scheme = scheme_of(name.view());
+    return !scheme.empty() && core_settings->allow_url_fopen && url_wrappers->find(scheme) != nullptr;
+}
+
 OpenedStream kiv_open_on_include_path(const Path& name, std::string_view mode, std::string_view path_list) {
     return name.empty() ? failure(ENOENT) : search(name, mode, path_list, true);
 }

@@ -37,6 +37,9 @@ struct OpenedStream {
 
 OpenedStream kiv_open_with_wrappers(const Path& name, std::string_view mode, OpenOptions options);
 
+// True when kiv_open_with_wrappers would hand the name to a URL opener.
+bool kiv_is_url_for_opener(const Path& name);
+
 // Tries each entry of the ';'-separated list, then the folder of the executing file. Gives the opened path.
 OpenedStream kiv_open_on_include_path(const Path& name, std::string_view mode, std::string_view path_list);
 

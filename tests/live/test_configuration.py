@@ -119,6 +119,7 @@ class SafeMode(ApacheTestCase):
             ('fopen("/etc/passwd", "r");', f"{refusal} /etc/passwd owned by uid 0"),
             ('fopen("link", "r");', f"{refusal} link owned by uid 0"),
             (f'copy("{climb}", "copied");', f"{refusal} {climb} owned by uid 0"),
+            (f'ini_set("allow_url_fopen", 0); highlight_file("{climb}");', f"{refusal} {climb} owned by uid 0"),
             ('fopen("/etc/new", "w");', f"{refusal} /etc owned by uid 0"),
             ('mkdir("/etc/new/", 0777);', f"{refusal} /etc owned by uid 0"),
             ('ini_set("include_path", "/etc"); include "passwd";', f"{refusal} /etc/passwd owned by uid 0"),

@@ -65,6 +65,10 @@ class ApacheTest(ApacheTestCase, PeerTest):
             $http_response_header = $copy = "old"; file("$site/lines.txt"); show($copy);""")
         self.assertEqual(output, "'HTTP/1.1 200 OK' false 'HTTP/1.1 200 OK' 'old'")
 
+    def test_safe_mode_leaves_a_url_to_its_opener(self):
+        output = self.run_with_site('show(strip_tags(highlight_file("$site/folder/", true)));', settings=["safe_mode=1"])
+        self.assertEqual(output, "'\nindex\n'")
+
     def test_no_url_is_opened_when_that_is_switched_off(self):
         output = self.run_with_site('show(file("$site/lines.txt"));', settings=["allow_url_fopen=0"])
         self.assertEqual(output, '[file("SITE/lines.txt") - No such file or directory]false')

@@ -2,6 +2,7 @@
 #include "engine/module/parse_args.h"
 #include "ext/standard/settings/functions.h"
 #include "main/files/access.h"
+#include "main/files/open.h"
 #include "main/highlight_colors.h"
 #include "main/output/buffering.h"
 #include "main/output/output.h"
@@ -19,8 +20,10 @@ Value highlighted(bool as_result, std::invocable auto highlight) {
     return false;
 }
 
+// A URL goes to its opener, which has rules of its own: only a local name has an owner to check.
 bool may_highlight(const Path& file) {
-    return kiv_safe_mode_owner_check(file, OwnerCheck::file_only) && kiv_basedir_check(file);
+    const bool owned = kiv_is_url_for_opener(file) || kiv_safe_mode_owner_check(file, OwnerCheck::file_only);
+    return owned && kiv_basedir_check(file);
 }
 
 }  // namespace
