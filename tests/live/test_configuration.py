@@ -114,6 +114,10 @@ class SafeMode(ApacheTestCase):
         refusal = f"SAFE MODE Restriction in effect.  The script whose uid is {owner.st_uid} is not allowed to access"
         self.server.write("http:/file", "")
         (self.server.site / "link").symlink_to("/etc/passwd")
+        foreign = []  # a file of root's in a folder of the owner, which may be read; only root can make one
+        if os.geteuid() == 0:
+            os.chown(self.server.write("foreign", ""), 0, 0)
+            foreign.append(('echo (bool) fopen("foreign", "r");', "1"))
         climb = "http://../../../../../etc/passwd"
         for code, expected in [
             ('fopen("/etc/passwd", "r");', f"{refusal} /etc/passwd owned by uid 0"),
@@ -123,6 +127,7 @@ class SafeMode(ApacheTestCase):
             ('fopen("/etc/new", "w");', f"{refusal} /etc owned by uid 0"),
             ('mkdir("/etc/new/", 0777);', f"{refusal} /etc owned by uid 0"),
             ('ini_set("include_path", "/etc"); include "passwd";', f"{refusal} /etc/passwd owned by uid 0"),
+            *foreign,
             ('fopen("missing", "r");', "Unable to access missing"),
             ('fopen("missing/new", "w");', "Unable to access missing/new"),
             ('echo (bool) fopen("new", "w"), (bool) fopen("new", "r"), unlink("link");', "111"),
