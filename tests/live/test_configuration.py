@@ -1,5 +1,6 @@
 """Apache's four directives, safe mode, and the files that are installed."""
 
+import base64
 import os
 import pathlib
 import re
@@ -135,6 +136,14 @@ class SafeMode(ApacheTestCase):
             self.assertEqual(self.first_message(code), expected)
         self.assertRegex(self.first_message('fopen("/etc/passwd", "r");', "groups"),
                          f"uid/gid is {owner.st_uid}/{owner.st_gid} .* /etc/passwd owned by uid/gid 0/0$")
+
+    def test_credentials_are_asked_for_in_the_owners_realm_and_reach_the_script_unverified(self):
+        script = """<?kiv header('WWW-Authenticate: Basic realm="members"');
+                    echo $_SERVER["KIV_AUTH_USER"], " ", $_SERVER["KIV_AUTH_PW"];"""
+        credentials = base64.b64encode(b"ann:secret").decode()
+        response = self.server.run(script, headers={"Authorization": f"Basic {credentials}"})
+        self.assertEqual((response.status, response.text), (401, "ann secret"))
+        self.assertEqual(response.headers["WWW-Authenticate"], f'Basic realm="members-{self.server.site.stat().st_uid}"')
 
     def test_the_log_goes_nowhere_that_the_scripts_owner_does_not_own(self):
         # /tmp belongs to root, but the server may write in it.
