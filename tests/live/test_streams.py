@@ -1,6 +1,7 @@
 """Socket streams against real peers, and what streams cost in descriptors and memory."""
 
 import os
+import resource
 import socket
 import threading
 import unittest
@@ -73,6 +74,18 @@ class SocketTest(PeerTest):
     def test_writing_to_a_peer_that_hung_up_fails(self):
         output = self.talk_to(self.serve(lambda peer: None), 'fgetc($s); while (($n = fwrite($s, "x")) == 1); show($n);')
         self.assertEqual(output, "-1")
+
+    def test_a_socket_beyond_the_reach_of_select_waits_and_times_out(self):
+        port = self.serve_echo()
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
+        output = self.run_scripts(f"""
+            for ($n = 0; $n < 1100; $n++) $held[] = tmpfile();
+            $s = fsockopen("127.0.0.1", {port}); fwrite($s, "echo\\n"); show(fgets($s));
+            socket_set_timeout($s, 0, 20000); show(fgets($s), socket_get_status($s));""")
+        self.assertEqual(output, "'echo\n' '' array (\n  'timed_out' => true,\n  'blocked' => true,\n"
+                                 "  'eof' => false,\n  'unread_bytes' => 0,\n)")
 
     def test_file_functions_on_a_socket(self):
         output = self.talk_to(self.serve(lambda peer: peer.sendall(b"body")), """
