@@ -7,7 +7,7 @@ import threading
 import unittest
 
 from apache import ApacheTestCase
-from peers import PeerTest
+from peers import PeerTest, wait_for_hang_up
 from script_host import ScriptTest
 
 STATUS = """function status($s) {
@@ -86,6 +86,24 @@ class SocketTest(PeerTest):
             socket_set_timeout($s, 0, 20000); show(fgets($s), socket_get_status($s));""")
         self.assertEqual(output, "'echo\n' '' array (\n  'timed_out' => true,\n  'blocked' => true,\n"
                                  "  'eof' => false,\n  'unread_bytes' => 0,\n)")
+
+    def test_a_session_written_at_the_end_still_has_its_socket_and_the_status_cache(self):
+        port = self.serve(lambda peer: (peer.sendall(b"1\n2\n3\n"), wait_for_hang_up(peer)))
+        output = self.run_scripts(f"""
+            $s = fsockopen("127.0.0.1", {port}); socket_set_timeout($s, 0, 20000); $first = fgets($s);
+            touch("here"); is_file("here");
+            function nothing() {{ return true; }}
+            function load($id) {{ return ""; }}
+            function store($id, $data) {{
+                global $s, $first;
+                show($first, is_file("here"), filesize("here"), fgets($s), fgets($s), fgets($s), feof($s));
+                $status = socket_get_status($s); show($status["timed_out"]);
+                return true;
+            }}
+            session_set_save_handler("nothing", "nothing", "load", "store", "nothing", "nothing");
+            session_start();""", settings=["session.save_handler=user", "session.use_cookies=0",
+                                           "session.cache_limiter="])
+        self.assertEqual(output, "'1\n' true 0 '2\n' '3\n' '' false true")
 
     def test_file_functions_on_a_socket(self):
         output = self.talk_to(self.serve(lambda peer: peer.sendall(b"body")), """
