@@ -79,9 +79,9 @@ class Responses(ApacheTestCase):
         self.assertEqual(response.headers.get_all("X-One"), ["2"])
         self.assertEqual(response.headers["Content-Type"], "text/plain")
 
-    def test_an_error_status_keeps_the_scripts_page(self):
-        response = self.server.run('<?kiv header("HTTP/1.0 404 Whatever"); echo "mine";')
-        self.assertEqual((response.status, response.text), (404, "mine"))
+    def test_an_error_status_keeps_the_scripts_page_and_cookies(self):
+        response = self.server.run('<?kiv setcookie("a", "1"); header("HTTP/1.0 404 Whatever"); echo "mine";')
+        self.assertEqual((response.status, response.text, response.headers["Set-Cookie"]), (404, "mine", "a=1"))
 
     def test_a_header_cannot_split_the_response(self):
         response = self.server.run('<?kiv @header("X-A: 1\\r\\nX-B: 2"); @header("Bad Name: 1"); echo "ok";')
