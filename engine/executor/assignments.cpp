@@ -6,7 +6,8 @@
 namespace kiv {
 namespace {
 
-// The string grows with spaces up to the offset. An empty value stores a NUL.
+// The string grows with spaces up to the offset. An empty value stores a NUL. A string that cannot grow so
+// far fails before the edit, since an output handler that the report runs must see it whole.
 void assign_string_offset(const Variable& target, const Value& value) {
     Value& string = *target.locked();
     if (!string.is_string()) return;
@@ -16,6 +17,7 @@ void assign_string_offset(const Variable& target, const Value& value) {
     const char byte = value.to_string()[0];
     const auto offset = static_cast<size_t>(target.offset());
     if (!string.is_string()) return;
+    String::check_length(checked_sum(offset, 1));
     string.edit_string([&](String& text) {
         if (offset >= text.size()) text.append(checked_sum(offset, 1) - text.size(), ' ');
         text.writable()[offset] = byte;

@@ -36,6 +36,7 @@ private:
 
 [[gnu::always_inline]] inline void append_to(Value& string, const Value& piece) {
     const Printable tail(piece);
+    String::check_length(checked_sum(string.as_view().size(), tail.view().size()));
     string.edit_string([&](String& text) { text.append(tail.view()); });
 }
 

@@ -127,6 +127,7 @@ Value vorn_op_concat(const Value& a, const Value& b) {
 void vorn_op_concat_assign(Value& target, const Value& b) {
     const String tail = vorn_make_printable_value(b);
     if (!target.is_string()) target = vorn_make_printable_value(target);
+    String::check_length(checked_sum(target.as_view().size(), tail.size()));
     target.edit_string([&](String& text) { text += tail; });
 }
 

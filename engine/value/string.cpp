@@ -59,6 +59,10 @@ String String::uninitialized(size_t length) {
     return text;
 }
 
+void String::check_length(size_t length) {
+    if (length > largest_capacity) report_size_overflow();
+}
+
 String String::concat(std::initializer_list<std::string_view> pieces) {
     size_t length = 0;
     for (const std::string_view piece : pieces) length += piece.size();

@@ -73,6 +73,10 @@ public:
     // For the caller to fill through writable().
     static String uninitialized(size_t length);
 
+    // The fatal error that growing a string to `length` would give, for a caller that must fail before it
+    // changes anything.
+    static void check_length(size_t length);
+
     static String concat(std::initializer_list<std::string_view> pieces);
 
     // For messages. Floating conversions would follow the script's locale; see number_text.h for those.
