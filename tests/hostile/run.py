@@ -169,7 +169,7 @@ def fault_of(script, trial, outcome):
         return "used up its memory or its time"
     bailed_out = outcome.exhausted or "returned " not in outcome.log or "Fatal error" in outcome.log
     shares_variable = len(set(trial.arguments)) < len(trial.arguments)
-    holds_itself = trial.target in pool.SCOPE_COPIES and trial.place in pool.PLACES_IN_ATTEMPT
+    holds_itself = trial.target in pool.SCOPE_COPIES and trial.uses_result and trial.place in pool.PLACES_IN_ATTEMPT
     builds_cycle = shares_variable or holds_itself or any(map(script.count, pool.LEFT_TO_THE_SWEEP))
     if outcome.leaked_blocks and not (bailed_out or builds_cycle):
         return f"leaked {outcome.leaked_blocks} blocks"
