@@ -13,17 +13,20 @@ namespace kiv {
 namespace {
 
 std::string reported;
+std::string written;
 std::map<std::string, std::string, std::less<>> configured;
 
 class Registration : public testing::Test {
 protected:
     void SetUp() override {
         reported.clear();
+        written.clear();
         configured.clear();
         vorn_startup({
             .error = [](Level, SourceLocation,
                         const String& message) { reported.append(message).append("\n"); },
             .wants_error = [](Level) { return true; },
+            .write = [](std::string_view bytes) { written.append(bytes).append("|"); },
             .config_value = [](std::string_view name) -> std::optional<std::string_view> {
                 const auto found = configured.find(name);
                 if (found == configured.end()) return std::nullopt;
@@ -124,6 +127,19 @@ TEST_F(Registration, ChangesAreCheckedAgainstTheRightsAndUndoneAtTheEnd) {
     EXPECT_EQ(level, 10);
     EXPECT_FALSE(vorn_ini_find("kiv_test.level")->modified);
     vorn_ini_unregister_module(&module);
+}
+
+TEST_F(Registration, TheInformationPageShowsValuesInTheirOwnForms) {
+    for (const IniValue value : {IniValue("1"), IniValue("On"), IniValue("256"), IniValue()}) {
+        vorn_ini_show_on_off(value);
+    }
+    vorn_ini_show_color("#FF8000");
+    vorn_ini_show_color(std::nullopt);
+    for (const IniValue value : {IniValue("-1"), IniValue("-1 times"), IniValue("8M"), IniValue()}) {
+        vorn_ini_show_limit(value);
+    }
+    EXPECT_EQ(written, "On|Off|On|Off|<font color=\"#FF8000\">#FF8000</font>|<i>no value</i>;|"
+                       "Unlimited|Unlimited|8M|");
 }
 
 }  // namespace
