@@ -2,6 +2,9 @@
 // of all other events to the default handler.
 #include "ext/xml/parser.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "engine/core/errors.h"
 #include "engine/core/stack_guard.h"
 #include "engine/executor/callback.h"
@@ -11,9 +14,35 @@
 namespace kiv {
 namespace {
 
-// Expat takes about 360 bytes of stack for each level of entities, and the shortest declaration of a level,
-// <!ENTITY a '&b;'>, has 17 bytes; this leaves room to spare.
-constexpr size_t stack_for_each_byte = 48;
+// Expat takes about 360 bytes of stack for each level of entities; this leaves room to spare.
+constexpr size_t stack_for_each_level = 1024;
+
+// Each level of entities is a reference in the text of the level above, and so a "&" that the declarations
+// spell: at once, or as the character reference "&#38;" that becomes one when the declaration is read.
+// References to the predefined entities and other character references never lead deeper. A reference that
+// the end of the piece cuts short counts, as the next piece may complete it.
+size_t nestable_references(std::string_view text) {
+    constexpr std::array<std::string_view, 5> predefined{"amp;", "lt;", "gt;", "quot;", "apos;"};
+    size_t count = 0;
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        const std::string_view rest = text.substr(at + 1);
+        if (std::ranges::any_of(predefined, [&](std::string_view name) { return rest.starts_with(name); })) {
+            continue;
+        }
+        if (!rest.starts_with('#')) {
+            ++count;
+            continue;
+        }
+        const bool is_hexadecimal = rest.starts_with("#x");
+        const char* digits = rest.data() + (is_hexadecimal ? 2 : 1);
+        unsigned code = 0;
+        const auto [end, error] =
+            std::from_chars(digits, rest.data() + rest.size(), code, is_hexadecimal ? 16 : 10);
+        const bool is_complete = error == std::errc() && end != rest.data() + rest.size() && *end == ';';
+        if (!is_complete || code == '&') ++count;
+    }
+    return count;
+}
 
 void report_uncallable(const Value& handler) {
     if (handler.is_string()) {
@@ -55,9 +84,9 @@ bool XmlParser::parse(std::string_view data, bool is_final) {
     // Expat follows references to internal entities by recursion, one level for each entity in the chain, and
     // each level is declared in the document. So what has been read up to the end of the declarations bounds
     // the depth.
-    if (!declarations_over_) declared_ += data.size();
+    if (!declarations_over_) nestable_ += nestable_references(data);
     XML_Status status = XML_STATUS_ERROR;
-    vorn_with_stack_room(declared_ * stack_for_each_byte, [&] {
+    vorn_with_stack_room(nestable_ * stack_for_each_level, [&] {
         status = XML_Parse(expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
     });
     relay_.resume();

@@ -94,7 +94,7 @@ private:
     std::array<bool, event_count> heard_{};  // the events whose callbacks the script or an outline asked for
     bool is_parsing_ = false;
     bool declarations_over_ = false;
-    size_t declared_ = 0;  // bytes of the document up to the end of its declarations, or more
+    size_t nestable_ = 0;  // references read up to the end of the declarations, or more
 };
 
 }  // namespace kiv
