@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/value/string.h"
 
@@ -22,19 +23,30 @@ private:
         single_quotes = '\'',
         double_quotes = '"',
         back_quotes = '`',
+        here_document = '<',
         line_comment = '#',
         block_comment = '*',
     };
 
+    struct HereDocument {
+        std::string label;
+        size_t opening_line_end;  // the position of the line end after the label
+    };
+
     Context context() const { return open_.empty() ? code : static_cast<Context>(open_.back()); }
-    void follow_code(char before, char c);
+    bool interpolates() const {
+        return context() == double_quotes || context() == back_quotes || context() == here_document;
+    }
+    void follow_code(char before, char c, size_t position);
     void follow_literal(char before, char c);
+    void follow_here_document(char before, char c, size_t position);
     void enter(char opened);
     void leave();
 
     String text_;
     std::string open_;
-    char previous_ = '\0';  // NUL when the last byte cannot be the first of a pair
+    std::vector<HereDocument> here_documents_;  // the open ones, innermost last
+    char previous_ = '\0';                      // NUL when the last byte cannot be the first of a pair
 };
 
 }  // namespace kiv
