@@ -1,10 +1,12 @@
 // Starting and stopping the runtime, with the engine below it and the modules above it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "engine/core/unit_state.h"
 #include "engine/module/modules.h"
+#include "engine/value/string.h"
 #include "main/server_api/server_module.h"
 
 namespace kiv {
@@ -22,6 +24,8 @@ bool kiv_runtime_is_initialized();
 struct RuntimeHooks {
     void (*run_shutdown_functions)() = nullptr;
     void (*print_credits_page)() = nullptr;
+    // Safe mode's tag on the realms that a WWW-Authenticate value names: "-uid" behind each of them.
+    String (*tag_realms)(const String& challenge, std::int64_t uid) = nullptr;
 };
 
 inline constinit ProcessLocal<RuntimeHooks> runtime_hooks;

@@ -2,8 +2,10 @@
 
 #include "engine/module/constants.h"
 #include "ext/pcre/functions.h"
+#include "ext/pcre/realm.h"
 #include "ext/pcre/replace.h"
 #include "main/info_tables.h"
+#include "main/runtime.h"
 
 namespace kiv {
 namespace {
@@ -26,6 +28,7 @@ Status startup(const ModuleEntry& /*module*/) {
         {"PREG_SPLIT_DELIM_CAPTURE", preg_split_delim_capture},
         {"PREG_GREP_INVERT", preg_grep_invert},
     });
+    runtime_hooks->tag_realms = kiv_pcre_tag_realms;
     return Status::ok;
 }
 

@@ -8,8 +8,8 @@
 
 namespace kiv {
 
-// The value of a WWW-Authenticate header with "-uid" behind its realm. One without a realm gets the uid as
-// one.
+// The value of a WWW-Authenticate header with "-uid" behind its realm, as the pcre module puts it there; as
+// it stands without that module. One that names no realm gets the uid as one.
 String kiv_tag_realm(std::string_view challenge, std::int64_t uid);
 
 }  // namespace kiv
