@@ -9,9 +9,9 @@ namespace kiv {
 String kiv_pcre_tag_realms(const String& challenge, std::int64_t uid) {
     String tag;
     append_decimal(tag, uid);
-    const String quoted = kiv_preg_replace_string("/realm\\s*=\\s*\"(.*?)\"/i", challenge,
-                                                  String::concat({"realm=\"\\1-", tag, "\""}))
-                              .value_or(challenge);
+    String quoted = kiv_preg_replace_string("/realm\\s*=\\s*\"(.*?)\"/i", challenge,
+                                            String::concat({"realm=\"\\1-", tag, "\""}))
+                        .value_or(challenge);
     if (quoted.size() != challenge.size()) return quoted;
     return kiv_preg_replace_string("/realm\\s*=\\s*([^\\s]+)(.*)/i", challenge,
                                    String::concat({"realm=\\1-", tag, "\\2"}))
