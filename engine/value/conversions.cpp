@@ -101,8 +101,12 @@ void vorn_value_to_long(Value& value) {
     value = value.to_long();
 }
 
+Long vorn_long_in_base(const Value& value, int base) {
+    return value.is_string() ? read_long(value.as_view(), base).value : value.to_long();
+}
+
 void vorn_value_to_long_base(Value& value, int base) {
-    value = value.is_string() ? read_long(value.as_view(), base).value : value.to_long();
+    value = vorn_long_in_base(value, base);
 }
 
 void vorn_value_to_double(Value& value) {

@@ -16,6 +16,9 @@ Value number_reading(const Value& value);
 // The text that echo and concatenation use: "Array" and "Object" come without a notice.
 String vorn_make_printable_value(const Value& value);
 
+// The integer that a conversion gives, with a string read in `base`.
+Long vorn_long_in_base(const Value& value, int base);
+
 // The conversions in place. Separate a shared Value first.
 void vorn_value_to_long(Value& value);
 void vorn_value_to_long_base(Value& value, int base);

@@ -3,7 +3,7 @@
 
 #include "engine/module/call.h"
 #include "engine/module/callable.h"
-#include "engine/value/number_text.h"
+#include "engine/value/conversions.h"
 #include "ext/standard/values/functions.h"
 
 namespace kiv {
@@ -50,7 +50,7 @@ void fn_settype(Call& call) {
 void fn_intval(Call& call) {
     if (!call.expect_args(1, 2)) return;
     const Long base = call.integer_or(1, 10);
-    call.returns(call[0].is_string() ? read_long(call[0].as_view(), base).value : call[0].to_long());
+    call.returns(vorn_long_in_base(call[0], base));
 }
 
 void fn_floatval(Call& call) {
