@@ -14,10 +14,7 @@ namespace {
 
 // Unlike in other HTTP dates, the day has no leading zero.
 String kiv_session_gmt_date(std::time_t time) {
-    const std::tm parts = kiv_utc_time_parts(time).value_or(std::tm{});
-    return String::format("%.3s, %d %.3s %d %02d:%02d:%02d GMT", day_names[parts.tm_wday].data(),
-                          parts.tm_mday, month_names[parts.tm_mon].data(), parts.tm_year + first_tm_year,
-                          parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return kiv_gmt_date("D, j M Y H:i:s", time);
 }
 
 void add_date_header(std::string_view name, std::time_t time) {

@@ -38,6 +38,9 @@ constexpr Long script_time(std::optional<std::time_t> time) {
     return time && fits_long(*time) ? static_cast<Long>(*time) : -1;
 }
 
+// A time in UTC, written by a format of date() and followed by " GMT", as the dates of HTTP headers are.
+String kiv_gmt_date(std::string_view format, std::time_t time);
+
 // The expiry date of a cookie. The year has two digits unless y2k_compliance is on.
 String kiv_cookie_date(std::time_t time);
 

@@ -133,11 +133,13 @@ void format_by_locale(Call& call, Zone zone) {
 
 }  // namespace
 
-String kiv_cookie_date(std::time_t time) {
+String kiv_gmt_date(std::string_view format, std::time_t time) {
     const Moment moment{static_cast<Long>(time), kiv_utc_time_parts(time).value_or(std::tm{}), Zone::utc};
-    const String date =
-        format_date(core_settings->y2k_compliance ? "D, d-M-Y H:i:s" : "D, d-M-y H:i:s", moment);
-    return String::concat({date, " GMT"});
+    return String::concat({format_date(format, moment), " GMT"});
+}
+
+String kiv_cookie_date(std::time_t time) {
+    return kiv_gmt_date(core_settings->y2k_compliance ? "D, d-M-Y H:i:s" : "D, d-M-y H:i:s", time);
 }
 
 void fn_date(Call& call) {
