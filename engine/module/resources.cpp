@@ -48,6 +48,11 @@ void vorn_resource_retain(Long id) {
     if (ResourceEntry* entry = find_entry(id)) ++entry->refcount;
 }
 
+Value vorn_resource_value(Long id) {
+    vorn_resource_retain(id);
+    return Value::resource(id);
+}
+
 void vorn_resource_release(Long id) noexcept {
     ResourceEntry* entry = find_entry(id);
     if (entry != nullptr && --entry->refcount == 0) resources->entries.remove(id);

@@ -30,6 +30,9 @@ public:
 void vorn_resource_retain(Long id);
 void vorn_resource_release(Long id) noexcept;
 
+// Another Value that holds the id, and so counts as one more of its holders.
+Value vorn_resource_value(Long id);
+
 // Keeps the object alive, even if script code closes its id meanwhile. Empty after a failed look-up.
 template <class T>
 class Resource {
@@ -41,12 +44,6 @@ public:
     T* operator->() const { return object_.get(); }
     explicit operator bool() const { return object_ != nullptr; }
     Long id() const { return id_; }
-
-    // Another Value that holds the id.
-    Value to_value() const {
-        vorn_resource_retain(id_);
-        return Value::resource(id_);
-    }
 
     // What fclose and its like do. The id stays open while copies of the Value hold it too.
     void close() const { vorn_resource_release(id_); }

@@ -209,8 +209,7 @@ ValueRef XmlParser::kiv_xml_call_handler(XmlEvent event, Arguments&&... argument
     const ValueRef handler = handlers_[static_cast<size_t>(event)];
     if (!handler) return {};
     ValueRef receiver = object;
-    vorn_resource_retain(id);
-    std::array slots{ValueRef(Value::resource(id)), ValueRef(std::forward<Arguments>(arguments))...};
+    std::array slots{ValueRef(vorn_resource_value(id)), ValueRef(std::forward<Arguments>(arguments))...};
     ValueRef result = vorn_call_function(*handler, slots, receiver ? &receiver : nullptr);
     if (!result) report_uncallable(*handler);
     return result;
