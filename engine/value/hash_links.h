@@ -16,9 +16,6 @@ public:
 
     const Key& key() const { return key_; }
 
-    // Only a pinned element can be seen after its removal.
-    bool is_removed() const { return removed_; }
-
     // In an array literal that is yet to be resolved: the key is the name of a constant.
     bool key_names_constant() const { return key_names_constant_; }
     void set_key_names_constant(bool names_constant) { key_names_constant_ = names_constant; }

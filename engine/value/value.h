@@ -351,7 +351,6 @@ public:
     Array& operator*() const { return *table_; }
     Array* operator->() const { return table_; }
     explicit operator bool() const { return table_ != nullptr; }
-    bool is_only_holder() const { return table_->holders_ == 1; }
 
 private:
     Array* table_ = nullptr;
