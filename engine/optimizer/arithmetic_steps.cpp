@@ -58,6 +58,8 @@ template <Into into, class Number>
 [[gnu::always_inline]] inline Step* deliver(Frame& frame, Step* step, Number number) {
     if constexpr (into == Into::temporary) {
         put_temporary(frame, step, number);
+    } else if (is_new_local(frame, step->into)) {
+        create_local_at(frame, step->into, Value(number));
     } else {
         Value& target = *target_of(frame, step);
         if (target.is_shared_copy() || target.owns_contents()) [[unlikely]]

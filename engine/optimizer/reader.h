@@ -87,13 +87,22 @@ inline ValueRef& target_of(Frame& frame, const Step* step) {
     return *frame.at<ValueRef*>(step->into);
 }
 
+// A local that does not exist yet, in a frame without a table: its first write appends it to the storage.
+inline bool is_new_local(Frame& frame, std::uint32_t offset) {
+    return frame.at<ValueRef*>(offset) == Frame::unbound() && frame.scope == nullptr;
+}
+
+inline void create_local_at(Frame& frame, std::uint32_t offset, ValueRef value) {
+    frame.at<ValueRef*>(offset) = std::construct_at(frame.storage_end++, std::move(value));
+}
+
 // Stores in the step's target as an assignment does, creating it if it is a missing local.
 template <class Operand>
 [[gnu::always_inline]] inline void assign_at(Frame& frame, std::uint32_t offset, Operand& value) {
-    ValueRef*& location = frame.at<ValueRef*>(offset);
+    if (is_new_local(frame, offset)) return create_local_at(frame, offset, value.take_stored());
+    ValueRef* location = frame.at<ValueRef*>(offset);
     if (location != Frame::unbound()) return assign(*location, value);
-    if (frame.scope != nullptr) return assign(frame.local_for_writing(frame.local_at(offset)), value);
-    location = std::construct_at(frame.storage_end++, value.take_stored());
+    assign(frame.local_for_writing(frame.local_at(offset)), value);
 }
 
 // A Value that a step has made, as an operand of assign.
