@@ -44,7 +44,9 @@ bool push_arguments(ArgTypeInfo rules, std::span<ValueRef> arguments, Separation
     return true;
 }
 
-ValueRef call(Callee callee, std::span<ValueRef> arguments, Separation separation) {
+// Inlined into the callers, of which Callback's is the one that runs for each element of a sort or a map.
+[[gnu::always_inline]] inline ValueRef call(Callee callee, std::span<ValueRef> arguments,
+                                            Separation separation) {
     if (callee.function == nullptr) return {};
     FunctionRecord& function = *callee.function;
     Activation activation;
@@ -71,13 +73,17 @@ ValueRef vorn_call_function_ex(const Value& callable, std::span<ValueRef> argume
 ValueRef Callback::operator()(std::span<ValueRef> arguments, Separation separation) {
     if (!callable_->is_string()) return vorn_call_function_ex(*callable_, arguments, separation);
     // The callable can be a reference that the script changes; a held name keeps its buffer to itself.
-    if (found_ != nullptr && callable_->as_view().data() == found_name_.data())
-        return call({found_}, arguments, separation);
+    FunctionRecord* function = found_;
+    if (function == nullptr || callable_->as_view().data() != found_name_.data()) [[unlikely]]
+        function = look_up();
+    return call({function}, arguments, separation);
+}
 
+FunctionRecord* Callback::look_up() {
     found_name_ = callable_->as_string();
     FunctionRecord* function = vorn_find_function(found_name_);
     found_ = function != nullptr && function->is_permanent() ? function : nullptr;
-    return call({function}, arguments, separation);
+    return function;
 }
 
 }  // namespace kiv

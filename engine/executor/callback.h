@@ -39,6 +39,9 @@ public:
     const Value& callable() const { return *callable_; }
 
 private:
+    // Finds the function that the name means now, and keeps it if it is there for good.
+    FunctionRecord* look_up();
+
     ValueRef callable_;
     String found_name_;
     FunctionRecord* found_ = nullptr;
