@@ -59,7 +59,7 @@ template <Into into, class Number>
     if constexpr (into == Into::temporary) {
         put_temporary(frame, step, number);
     } else if (is_new_local(frame, step->into)) {
-        create_local_at(frame, step->into, Value(number));
+        create_local_at(frame, step->into, number);
     } else {
         Value& target = *target_of(frame, step);
         if (target.is_shared_copy() || target.owns_contents()) [[unlikely]]

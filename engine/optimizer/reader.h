@@ -92,8 +92,10 @@ inline bool is_new_local(Frame& frame, std::uint32_t offset) {
     return frame.at<ValueRef*>(offset) == Frame::unbound() && frame.scope == nullptr;
 }
 
-inline void create_local_at(Frame& frame, std::uint32_t offset, ValueRef value) {
-    frame.at<ValueRef*>(offset) = std::construct_at(frame.storage_end++, std::move(value));
+// Boxes the contents in place: a number goes straight into its box.
+template <class Contents>
+[[gnu::always_inline]] inline void create_local_at(Frame& frame, std::uint32_t offset, Contents&& contents) {
+    frame.at<ValueRef*>(offset) = std::construct_at(frame.storage_end++, std::forward<Contents>(contents));
 }
 
 // Stores in the step's target as an assignment does, creating it if it is a missing local.
