@@ -32,7 +32,8 @@ Callee find_callee(const Value& callable, ValueRef* object) {
 }
 
 // A rule for "this and all later arguments" does not count here.
-bool push_arguments(ArgTypeInfo rules, std::span<ValueRef> arguments, Separation separation) {
+[[gnu::always_inline]] inline bool push_arguments(ArgTypeInfo rules, std::span<ValueRef> arguments,
+                                                  Separation separation) {
     for (size_t position = 0; position < arguments.size(); ++position) {
         ValueRef& argument = arguments[position];
         if (position < rules.size() && rules[position] == Passing::by_reference) {
