@@ -45,21 +45,29 @@ Callee find_callee(const Value& callable, ValueRef* object) {
     return true;
 }
 
-// Inlined into the callers, of which Callback's is the one that runs for each element of a sort or a map.
-[[gnu::always_inline]] inline ValueRef call(Callee callee, std::span<ValueRef> arguments,
-                                            Separation separation) {
+// The result is a ValueRef, or a Value for a caller that only looks at it, which spares the box. Inlined into
+// the callers, of which Callback's is the one that runs for each element of a sort or a map.
+template <class Result>
+[[gnu::always_inline]] inline Result call(Callee callee, std::span<ValueRef> arguments,
+                                          Separation separation) {
     if (callee.function == nullptr) return {};
     FunctionRecord& function = *callee.function;
     Activation activation;
     const bool pushed = push_arguments(function.arg_types, arguments, separation);
     if (pushed && !function.is_internal()) {
         ValueRef self = callee.object != nullptr ? vorn_make_reference(*callee.object) : ValueRef();
-        Frame::enter_function(function, activation.arguments(), std::move(self), activation.result_slot());
-        return activation.run();
+        Frame& frame = Frame::enter_function(function, activation.arguments(), std::move(self),
+                                             activation.result_slot());
+        if constexpr (std::same_as<Result, Value>) {
+            frame.gives_value = true;
+            return activation.run_to_value();
+        } else {
+            return activation.run();
+        }
     }
     const ValueRef object = callee.object != nullptr ? *callee.object : ValueRef();
-    ValueRef result =
-        pushed ? ValueRef(call_internal(function, activation.arguments(), object.get(), true)) : ValueRef();
+    Result result =
+        pushed ? Result(call_internal(function, activation.arguments(), object.get(), true)) : Result();
     pop_arguments(activation.arguments().data());
     return result;
 }
@@ -68,16 +76,27 @@ Callee find_callee(const Value& callable, ValueRef* object) {
 
 ValueRef vorn_call_function_ex(const Value& callable, std::span<ValueRef> arguments, Separation separation,
                                ValueRef* object) {
-    return call(find_callee(callable, object), arguments, separation);
+    return call<ValueRef>(find_callee(callable, object), arguments, separation);
 }
 
 ValueRef Callback::operator()(std::span<ValueRef> arguments, Separation separation) {
     if (!callable_->is_string()) return vorn_call_function_ex(*callable_, arguments, separation);
-    // The callable can be a reference that the script changes; a held name keeps its buffer to itself.
-    FunctionRecord* function = found_;
-    if (function == nullptr || callable_->as_view().data() != found_name_.data()) [[unlikely]]
-        function = look_up();
-    return call({function}, arguments, separation);
+    return call<ValueRef>({function()}, arguments, separation);
+}
+
+Value Callback::value_of(std::span<ValueRef> arguments) {
+    if (!callable_->is_string()) {
+        ValueRef result = vorn_call_function_ex(*callable_, arguments, Separation::allowed);
+        return result ? std::move(result).into_contents() : Value();
+    }
+    return call<Value>({function()}, arguments, Separation::allowed);
+}
+
+// The callable can be a reference that the script changes; a held name keeps its buffer to itself.
+FunctionRecord* Callback::function() {
+    if (found_ == nullptr || callable_->as_view().data() != found_name_.data()) [[unlikely]]
+        return look_up();
+    return found_;
 }
 
 FunctionRecord* Callback::look_up() {

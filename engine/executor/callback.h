@@ -36,10 +36,15 @@ public:
 
     ValueRef operator()(std::span<ValueRef> arguments, Separation separation = Separation::allowed);
 
+    // The same for a caller that only looks at the result, such as a comparison. Null when the call cannot be
+    // made.
+    Value value_of(std::span<ValueRef> arguments);
+
     const Value& callable() const { return *callable_; }
 
 private:
-    // Finds the function that the name means now, and keeps it if it is there for good.
+    // The function that the name means now. The second finds it, and keeps it if it is there for good.
+    FunctionRecord* function();
     FunctionRecord* look_up();
 
     ValueRef callable_;

@@ -123,8 +123,7 @@ void op_return(Frame& frame, const Instruction& instruction) {
     const bool by_reference = frame.code().returns_reference && instruction.op1.kind == OPERAND_VARIABLE;
     ValueRef value = by_reference ? Place(frame, instruction.op1).take_reference()
                                   : Input(frame, instruction.op1).take_stored();
-    if (frame.result != nullptr) frame.result->put(Variable::result(std::move(value)));
-    value = {};
+    frame.give_result(std::move(value));
     if (frame.resume != nullptr) frame.caller->next = frame.caller->current + 1;
     frame.leave();
 }

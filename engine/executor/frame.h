@@ -40,6 +40,13 @@ struct Frame {
     // What is left to do for a frame that a bailout passes.
     void abandon();
 
+    // Hands what the function returns to the caller, if it wants it.
+    void give_result(ValueRef value) {
+        if (result == nullptr) return;
+        if (gives_value) return result->put(std::move(value).into_contents());
+        result->put(Variable::result(std::move(value)));
+    }
+
     const OpArray& code() const { return routine->code; }
     Slot& slot(Operand operand) { return at<Slot>(slot_offset(operand)); }
 
@@ -84,7 +91,8 @@ struct Frame {
     FunctionRecord* function;  // null for a file or an eval string
     Frame* caller;
     Slot* result;
-    Step* resume;  // in the caller, if a step made the call
+    bool gives_value;  // the result is put there as a temporary, for a caller that only looks at it
+    Step* resume;      // in the caller, if a step made the call
 
     const Instruction* current;  // the one that messages name
     const Instruction* next;
@@ -124,6 +132,7 @@ inline void pop_arguments(ValueRef* first) {
     frame.function = function;
     frame.caller = caller;
     frame.result = result;
+    frame.gives_value = false;
     frame.resume = nullptr;
     frame.current = frame.next = routine.code.instructions.data();
     frame.storage_end = frame.storage();

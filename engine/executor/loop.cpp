@@ -85,6 +85,11 @@ void execute_instruction(Frame& frame) {
 }
 
 ValueRef Activation::run() {
+    run_frames();
+    return std::move(result_.variable.locked());
+}
+
+void Activation::run_frames() {
     while (executor.frame != frame_) {
         Step* step = executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr;
         if (step == nullptr) execute_instruction(*executor.frame);
@@ -93,7 +98,6 @@ ValueRef Activation::run() {
             step = step->run(*executor.frame, step);
         }
     }
-    return std::move(result_.variable.locked());
 }
 
 ValueRef vorn_execute(OpArray& code) {

@@ -28,7 +28,15 @@ public:
     // Runs that frame to its return.
     ValueRef run();
 
+    // The same for a frame that gives its value.
+    Value run_to_value() {
+        run_frames();
+        return result_.take_temporary();
+    }
+
 private:
+    void run_frames();
+
     Frame* const frame_ = executor.frame;
     ValueRef* const arguments_ = executor.arguments.top();
     PendingCall* const pending_calls_ = executor.pending_calls.top();

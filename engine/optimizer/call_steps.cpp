@@ -138,7 +138,11 @@ Step* return_value(Frame& frame, Step* step) {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
             return fall_back(frame, step);
-        if (frame.result != nullptr) frame.result->put(Variable::result(value.take_stored()));
+        if (from == From::temporary && frame.gives_value) {
+            frame.result->put(value.take_contents());
+        } else {
+            frame.give_result(value.take_stored());
+        }
         value.release();
     }
     Step* resume = frame.resume;
