@@ -94,7 +94,7 @@ Long order_from(Callback& callback, std::span<ValueRef> arguments) {
 }
 
 // The values are lent to the call, so that a parameter by reference changes the element.
-Long kiv_array_user_compare(Callback& callback, Element& a, Element& b) {
+[[gnu::always_inline]] inline Long kiv_array_user_compare(Callback& callback, Element& a, Element& b) {
     std::array arguments{std::move(a.value), std::move(b.value)};
     const Long order = order_from(callback, arguments);
     a.value = std::move(arguments[0]);
