@@ -89,17 +89,6 @@ ValueRef Activation::run() {
     return std::move(result_.variable.locked());
 }
 
-void Activation::run_frames() {
-    while (executor.frame != frame_) {
-        Step* step = executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr;
-        if (step == nullptr) execute_instruction(*executor.frame);
-        while (step != nullptr) {
-            vorn_poll_interrupt();
-            step = step->run(*executor.frame, step);
-        }
-    }
-}
-
 ValueRef vorn_execute(OpArray& code) {
     Activation activation;
     Frame::enter_file(code, activation.result_slot());

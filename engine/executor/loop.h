@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/executor/frame.h"
+#include "engine/optimizer/step.h"
 
 namespace kiv {
 
@@ -45,5 +46,17 @@ private:
 
 // Runs a file or an eval string in the active scope.
 ValueRef vorn_execute(OpArray& code);
+
+// Inline, so that a caller that runs many short calls does not pay for a call of its own.
+[[gnu::always_inline]] inline void Activation::run_frames() {
+    while (executor.frame != frame_) {
+        Step* step = executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr;
+        if (step == nullptr) execute_instruction(*executor.frame);
+        while (step != nullptr) {
+            vorn_poll_interrupt();
+            step = step->run(*executor.frame, step);
+        }
+    }
+}
 
 }  // namespace kiv
