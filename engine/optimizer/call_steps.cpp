@@ -132,6 +132,13 @@ Step* call_internal_function(Frame& frame, Step* step) {
     return step + 1;
 }
 
+[[gnu::always_inline]] inline Step* leave(Frame& frame) {
+    Step* resume = frame.resume;
+    Frame* caller = frame.caller;
+    frame.leave();
+    return resume != nullptr ? proceed(*caller, resume) : nullptr;
+}
+
 template <From from>
 Step* return_value(Frame& frame, Step* step) {
     {
@@ -145,10 +152,25 @@ Step* return_value(Frame& frame, Step* step) {
         }
         value.release();
     }
-    Step* resume = frame.resume;
-    Frame* caller = frame.caller;
-    frame.leave();
-    return resume != nullptr ? proceed(*caller, resume) : nullptr;
+    return leave(frame);
+}
+
+// The copy that a return takes at once, as in `return $a ? $b : $c`. Its temporary is never filled.
+template <From from>
+Step* return_copy(Frame& frame, Step* step) {
+    {
+        Reader<from> value(frame, step->a);
+        if (!value.is_ready()) [[unlikely]]
+            return fall_back(frame, step);
+        Value copy = value.take_contents();
+        value.release_scalar();
+        if (frame.gives_value) {
+            frame.result->put(std::move(copy));
+        } else {
+            frame.give_result(std::move(copy));
+        }
+    }
+    return leave(frame);
 }
 
 }  // namespace
@@ -228,6 +250,10 @@ Step* receive_default(Frame& frame, Step* step) {
 
 StepHandler* return_handler(const Source& a) {
     return specialize(a, []<From from> { return return_value<from>; });
+}
+
+StepHandler* return_copy_handler(const Source& a) {
+    return specialize(a, []<From from> { return return_copy<from>; });
 }
 
 }  // namespace kiv

@@ -54,7 +54,11 @@ void Translator::emit_core(const Region& region) {
             emit_simple([](Step& step) { return append_handler(step.b, Into::temporary); });
             break;
         case Form::echo: emit_simple([](Step& step) { return echo_handler(step.a); }); break;
-        case Form::copy: emit_simple([](Step& step) { return copy_handler(step.a); }); break;
+        case Form::copy:
+            emit_simple([&](Step& step) {
+                return is_returned(first) ? return_copy_handler(step.a) : copy_handler(step.a);
+            });
+            break;
         case Form::array_element:
             emit_simple([&](Step& step) {
                 std::swap(step.a, step.b);
@@ -93,6 +97,13 @@ void Translator::emit_core(const Region& region) {
         }
         case Form::return_value: emit_simple([](Step& step) { return return_handler(step.a); }); break;
     }
+}
+
+// Whether the result of the copy is returned at once, or after jumps.
+bool Translator::is_returned(const Instruction& copy) const {
+    if (position_of(copy) + 1 == code_.size()) return false;
+    const Instruction& next = code_[past_jumps(position_of(copy) + 1)];
+    return next.opcode == OP_RETURN && !routine_.code.returns_reference && consumes(next.op1, copy);
 }
 
 void Translator::emit_compute(const Instruction& looker) {

@@ -121,4 +121,7 @@ StepHandler receive_default;
 
 StepHandler* return_handler(const Source& a);
 
+// Copies a, as copy_handler's step does, and returns the copy.
+StepHandler* return_copy_handler(const Source& a);
+
 }  // namespace kiv

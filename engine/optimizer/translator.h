@@ -47,6 +47,7 @@ private:
     void emit_assign_member(const Instruction& fetch, const Instruction& assignment);
     void emit_iteration(const Region& region);
     void emit_prepare_call(const Instruction& prepare);
+    bool is_returned(const Instruction& copy) const;
 
     struct Link {
         size_t step;
