@@ -14,14 +14,18 @@ Opcode operator_of(const Step& step) {
     return opcode >= OP_ADD_ASSIGN ? operator_of_assignment(opcode) : opcode;
 }
 
-// False when the result is no integer.
-template <Opcode opcode>
+constexpr bool divides(Opcode opcode) {
+    return opcode == OP_DIVIDE || opcode == OP_MODULO;
+}
+
+// False when the result is no integer. A divisor that is known to be sound needs no test.
+template <Opcode opcode, bool is_sound_divisor = false>
 [[gnu::always_inline]] inline bool on_longs(Long a, Long b, Long& result) {
     if constexpr (opcode == OP_ADD) return !__builtin_add_overflow(a, b, &result);
     if constexpr (opcode == OP_SUBTRACT) return !__builtin_sub_overflow(a, b, &result);
     if constexpr (opcode == OP_MULTIPLY) return !__builtin_mul_overflow(a, b, &result);
-    if constexpr (opcode == OP_DIVIDE || opcode == OP_MODULO) {
-        if (b == 0 || b == -1) return false;
+    if constexpr (divides(opcode)) {
+        if (!is_sound_divisor && (b == 0 || b == -1)) return false;
         result = opcode == OP_DIVIDE ? a / b : a % b;
         return opcode == OP_MODULO || a % b == 0;
     }
@@ -114,8 +118,32 @@ Step* arithmetic(Frame& frame, Step* step) {
     return any_arithmetic<into>(frame, step);
 }
 
+// With an integer literal on the right, which needs no test of its type, nor as a divisor.
+template <Opcode opcode, From first, Into into>
+Step* arithmetic_by_integer(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Long result = 0;
+    if (a.can_peek() && a->is_long() &&
+        on_longs<opcode, true>(a->as_long(), step->b.constant->as_long(), result)) [[likely]] {
+        a.release_scalar();
+        return deliver<into>(frame, step, result);
+    }
+    return arithmetic<opcode, first, From::constant, into>(frame, step);
+}
+
+constexpr bool is_sound_divisor(Long divisor) {
+    return divisor != 0 && divisor != -1;
+}
+
 template <Opcode opcode>
 StepHandler* arithmetic_for(const Step& step, Into into) {
+    const Value* b = step.b.from == From::constant ? step.b.constant : nullptr;
+    if (b != nullptr && b->is_long() && (!divides(opcode) || is_sound_divisor(b->as_long()))) {
+        return specialize(step.a, [&]<From a> {
+            return into == Into::temporary ? arithmetic_by_integer<opcode, a, Into::temporary>
+                                           : arithmetic_by_integer<opcode, a, Into::location>;
+        });
+    }
     return specialize(step.a, step.b, [&]<From a, From b> {
         return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary>
                                        : arithmetic<opcode, a, b, Into::location>;
