@@ -99,8 +99,22 @@ Step* compare(Frame& frame, Step* step) {
     return branch(frame, step, outcome);
 }
 
+// With an integer literal on the right, whose type needs no test.
+template <Opcode opcode, From first>
+Step* compare_with_integer(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    if (a.can_peek() && a->is_long()) [[likely]] {
+        const bool outcome = holds<opcode>(compare_longs(a->as_long(), step->b.constant->as_long()));
+        a.release_scalar();
+        return branch(frame, step, outcome);
+    }
+    return compare<opcode, first, From::constant>(frame, step);
+}
+
 template <Opcode opcode>
 StepHandler* compare_for(const Step& step) {
+    if (step.b.from == From::constant && step.b.constant->is_long())
+        return specialize(step.a, []<From a> { return compare_with_integer<opcode, a>; });
     return specialize(step.a, step.b, []<From a, From b> { return compare<opcode, a, b>; });
 }
 
