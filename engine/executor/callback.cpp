@@ -40,7 +40,8 @@ Callee find_callee(const Value& callable, ValueRef* object) {
             if (argument->is_shared_copy() && separation == Separation::forbidden) return false;
             vorn_make_reference(argument);
         }
-        executor.arguments.push(is_uninitialized(*argument) ? ValueRef::null() : argument);
+        executor.arguments.push(is_uninitialized(*argument) ? ValueRef::null()
+                                                            : ValueRef::holding(*argument));
     }
     return true;
 }
