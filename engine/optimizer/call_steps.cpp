@@ -162,13 +162,12 @@ Step* return_copy(Frame& frame, Step* step) {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
             return fall_back(frame, step);
-        Value copy = value.take_contents();
-        value.release_scalar();
         if (frame.gives_value) {
-            frame.result->put(std::move(copy));
+            frame.result->put(value.take_contents());
         } else {
-            frame.give_result(std::move(copy));
+            frame.give_result(value.take_contents());
         }
+        value.release_scalar();
     }
     return leave(frame);
 }
