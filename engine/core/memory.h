@@ -40,6 +40,11 @@ constexpr size_t size_class(size_t size) {
 inline constinit std::array<FreeBlock*, size_class(largest_cached_size) + 1> free_blocks{};
 
 void* allocate_small(size_t size);
+
+// Whether emalloc can take a block of the size from a cache, without a call.
+inline bool has_cached_block(size_t size) {
+    return is_cached_size(size) && free_blocks[size_class(size)] != nullptr;
+}
 void* allocate_large(size_t size);
 void free_large(void* block) noexcept;
 

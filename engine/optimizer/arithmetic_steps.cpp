@@ -58,12 +58,27 @@ template <class Number>
     return step + 1;
 }
 
+// Apart, so that the operators save no registers for the allocation.
+template <class Number>
+[[gnu::noinline]] Step* create_number_local(Frame& frame, Step* step, Number number) {
+    create_local_at(frame, step->into, number);
+    return step + 1;
+}
+
+template <class Number>
+[[gnu::noinline]] Step* create_number_local_at_once(Frame& frame, Step* step, Number number) {
+    if (!heap::has_cached_block(sizeof(Value))) [[unlikely]]
+        return create_number_local(frame, step, number);
+    create_local_at(frame, step->into, number);
+    return proceed(frame, step + 1);
+}
+
 template <Into into, class Number>
 [[gnu::always_inline]] inline Step* deliver(Frame& frame, Step* step, Number number) {
     if constexpr (into == Into::temporary) {
         put_temporary(frame, step, number);
     } else if (is_new_local(frame, step->into)) {
-        create_local_at(frame, step->into, number);
+        return create_number_local_at_once(frame, step, number);
     } else {
         Value& target = *target_of(frame, step);
         if (target.is_shared_copy() || target.owns_contents()) [[unlikely]]
