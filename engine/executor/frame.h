@@ -41,7 +41,7 @@ struct Frame {
     void abandon();
 
     // Hands what the function returns to the caller, if it wants it.
-    void give_result(ValueRef value) {
+    [[gnu::always_inline]] void give_result(ValueRef value) {
         if (result == nullptr) return;
         if (gives_value) return result->put(std::move(value).into_contents());
         result->put(Variable::result(std::move(value)));
