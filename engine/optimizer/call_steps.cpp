@@ -145,10 +145,11 @@ Step* return_value(Frame& frame, Step* step) {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
             return fall_back(frame, step);
-        if (from == From::temporary && frame.gives_value) {
-            frame.result->put(value.take_contents());
-        } else {
-            frame.give_result(value.take_stored());
+        if (frame.gives_value) {
+            frame.result->put(from == From::temporary ? value.take_contents()
+                                                      : value.take_stored().into_contents());
+        } else if (frame.result != nullptr) {
+            frame.result->put(Variable::result(value.take_stored()));
         }
         value.release();
     }
@@ -164,8 +165,8 @@ Step* return_copy(Frame& frame, Step* step) {
             return fall_back(frame, step);
         if (frame.gives_value) {
             frame.result->put(value.take_contents());
-        } else {
-            frame.give_result(value.take_contents());
+        } else if (frame.result != nullptr) {
+            frame.result->put(Variable::result(value.take_contents()));
         }
         value.release_scalar();
     }
