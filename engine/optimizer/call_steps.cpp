@@ -163,12 +163,15 @@ Step* return_copy(Frame& frame, Step* step) {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
             return fall_back(frame, step);
-        if (frame.gives_value) {
+        if (frame.result == nullptr) {
+            value.release();
+        } else if (frame.gives_value) {
             frame.result->put(value.take_contents());
-        } else if (frame.result != nullptr) {
+            value.release_scalar();
+        } else {
             frame.result->put(Variable::result(value.take_contents()));
+            value.release_scalar();
         }
-        value.release_scalar();
     }
     return leave(frame);
 }
