@@ -29,8 +29,9 @@ FILES = {"a": 'a,"b\n<meta name="c" content="d">\n<?kiv meddle() ?>', "ini": "[a
 
 SCALARS = ["null", "true", "false", "0", "1", "-1", "2", "3", "7", "64", "-0.5", "acos(2)", "1e308 * 10"]
 
-# Only with one of these may a call use up its memory or its time.
-HUGE = ["2147483647", "-2147483647 - 1", "2147483646", "1073741824", "-1e300"]
+# Only with one of these may a call use up its memory or its time. The array is deeper than the stack reaches, so
+# that each walk meets the stack guard, and printed with its indentation it would take gigabytes.
+HUGE = ["2147483647", "-2147483647 - 1", "2147483646", "1073741824", "-1e300", "nested(20000)"]
 
 STRINGS = [
     '""', '"a"', r'"a\0b"', r'"\0"', r'"\xff\xe0\x80\\"', '"1"', '"r+"', '"w"', '"ini"', '"folder"', '"a0"',
