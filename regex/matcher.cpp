@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ranges>
 
 #include "regex/backtracker.h"
 
@@ -20,15 +21,15 @@ bool Matcher::match(const Subject& subject, std::span<RegexMatch> slots) {
     const std::optional<size_t> from = earliest_start(subject);
     if (!from) return false;
     if (program_.has_back_references) return match_with_back_references(subject, *from, slots);
-    if (slots.empty()) {
-        bool found = program_.is_literal();
-        if (!found) visit_ends(subject, *from, [&](size_t, Goals) { return !(found = true); });
+    if (slots.empty() && !program_.is_fixed_width) {
+        bool found = false;
+        visit_ends(subject, *from, [&](size_t, Goals) { return !(found = true); });
         return found;
     }
 
     const std::optional<Stretch> found =
-        program_.is_literal() ? Stretch{*from, *from + program_.must.bytes.size()} : find(subject, *from);
-    if (!found) return false;
+        program_.is_fixed_width ? find_fixed_width(subject, *from) : find(subject, *from);
+    if (!found || slots.empty()) return found.has_value();
     std::ranges::fill(slots, RegexMatch{});
     slots[0] = {static_cast<std::int32_t>(found->from), static_cast<std::int32_t>(found->to)};
     if (slots.size() > 1) dissector_.dissect(subject, *found, slots);
@@ -45,6 +46,22 @@ std::optional<size_t> Matcher::earliest_start(const Subject& subject) const {
         static_cast<const char*>(memmem(text.data(), text.size(), must.data(), must.size()));
     if (found == nullptr) return std::nullopt;
     return program_.must.starts_match ? found - text.data() : 0;
+}
+
+// Trying each start costs no more than the automaton's search, whose states would hold a gap for each start
+// that is still open, and needs no memory.
+std::optional<Stretch> Matcher::find_fixed_width(const Subject& subject, size_t from) const {
+    const std::string_view text = subject.text();
+    const Strip& strip = program_.strip;
+    for (size_t start = from; text.size() - start >= strip.size(); ++start) {
+        subject.poll();
+        const auto accepts = [&](size_t offset) {
+            return program_.accepts(strip[offset], static_cast<unsigned char>(text[start + offset]));
+        };
+        if (std::ranges::all_of(std::views::iota(size_t{0}, strip.size()), accepts))
+            return Stretch{start, start + strip.size()};
+    }
+    return std::nullopt;
 }
 
 std::optional<Stretch> Matcher::find(const Subject& subject, size_t from) {

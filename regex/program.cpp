@@ -41,6 +41,7 @@ Program::Program(ParsedPattern parsed, unsigned flags)
       cflags(flags),
       mirror(mirrored(strip)),
       has_back_references(contains(strip, Op::back_begin)),
+      is_fixed_width(!strip.empty() && std::ranges::all_of(strip, &Word::takes_byte)),
       is_anchored((flags & reg_newline) == 0 && starts_with_bol(strip)) {
     lay_out();
     find_must_string();

@@ -59,7 +59,6 @@ public:
         return word.op == Op::byte ? word.operand == byte : sets[word.operand][byte];
     }
 
-    bool is_literal() const { return !strip.empty() && must.bytes.size() == strip.size(); }
     size_t footprint() const;
 
     unsigned cflags;
@@ -67,7 +66,8 @@ public:
     Alphabet alphabet;
     MustString must;
     bool has_back_references;
-    bool is_anchored;  // a match can start only where the subject does
+    bool is_fixed_width;  // every word takes one byte, so that every match is as long as the strip
+    bool is_anchored;     // a match can start only where the subject does
 
 private:
     struct GapLayout {
