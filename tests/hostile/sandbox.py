@@ -19,7 +19,9 @@ SECONDS_UNTIL_HUNG = 6
 SECONDS_BLOCKED = 120
 LARGEST_FILE = 16 << 20
 LONGEST_LOG = 1 << 17
-MEMORY_CAP = "allocator_may_return_null=1:max_allocation_size_mb=32:soft_rss_limit_mb=250:quarantine_size_mb=8"
+# The host lives on from one script to the next, and its caches of compiled patterns may hold 32 MB each for good,
+# which the sanitizer's red zones about double; the limit on the whole process leaves room for them.
+MEMORY_CAP = "allocator_may_return_null=1:max_allocation_size_mb=32:soft_rss_limit_mb=400:quarantine_size_mb=8"
 
 SERVED = re.compile(rb"\nserved, leaving (\d+) blocks and (-?\d+) descriptors\n\Z")
 EXHAUSTED = re.compile(r"Unable to allocate|rss-limit-exceeded|allocation-size-too-big|out-of-memory")
