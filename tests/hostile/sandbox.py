@@ -3,6 +3,7 @@
 import ctypes
 import dataclasses
 import os
+import pathlib
 import pwd
 import re
 import resource
@@ -43,12 +44,34 @@ def drop_privileges():
     resource.setrlimit(resource.RLIMIT_FSIZE, (LARGEST_FILE, LARGEST_FILE))
 
 
+def own_ids_mapped(libc):
+    """In a new user namespace, so that a file system made there can hold this process's files."""
+    settable_by_owner = 4, 1, 0, 0, 0
+    libc.prctl(*settable_by_owner)
+    try:
+        for name, text in [("setgroups", "deny"), ("uid_map", f"{os.getuid()} {os.getuid()} 1"),
+                           ("gid_map", f"{os.getgid()} {os.getgid()} 1")]:
+            with open(f"/proc/self/{name}", "w") as mapping:
+                mapping.write(text)
+    except OSError:
+        return False
+    return True
+
+
 def protect_all_but(folder):
-    """Makes every other file read-only for this process and its children, if the kernel lets users do that."""
+    """Makes every other file read-only for this process and its children, if the kernel lets users do that. The
+    folder lies in /tmp, which becomes an empty file system of their own where it can, since tmpfile() and the like
+    make their files there whatever the environment says."""
     new_user_and_mounts, bind, mount_setattr, read_only, recursive = 0x10020000, 0x1000, 442, 1, 0x8000
     libc = ctypes.CDLL(None)
-    if libc.unshare(new_user_and_mounts) == 0 and libc.mount(bytes(folder), bytes(folder), None, bind, None) == 0:
-        for path, added, removed in [(b"/", read_only, 0), (bytes(folder), 0, read_only)]:
+    if libc.unshare(new_user_and_mounts) != 0:
+        return
+    writable = folder
+    if own_ids_mapped(libc) and libc.mount(b"tmpfs", b"/tmp", b"tmpfs", 0, None) == 0:
+        folder.mkdir(parents=True)
+        writable = pathlib.Path("/tmp")
+    if libc.mount(bytes(writable), bytes(writable), None, bind, None) == 0:
+        for path, added, removed in [(b"/", read_only, 0), (bytes(writable), 0, read_only)]:
             attributes = struct.pack("4Q", added, removed, 0, 0)
             libc.syscall(mount_setattr, -1, path, recursive, attributes, ctypes.c_size_t(len(attributes)))
 
