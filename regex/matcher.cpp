@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ranges>
 
 #include "regex/backtracker.h"
 
@@ -48,18 +47,24 @@ std::optional<size_t> Matcher::earliest_start(const Subject& subject) const {
     return program_.must.starts_match ? found - text.data() : 0;
 }
 
-// Trying each start costs no more than the automaton's search, whose states would hold a gap for each start
-// that is still open, and needs no memory.
-std::optional<Stretch> Matcher::find_fixed_width(const Subject& subject, size_t from) const {
+// Trying each start in turn is quick where the automaton would need a state for each start that is still
+// open. Where the starts have much in common, as in a long run of one byte, the automaton's remembered states
+// are quicker, so it takes over once the tries have cost more than a few steps for each byte of the subject.
+std::optional<Stretch> Matcher::find_fixed_width(const Subject& subject, size_t from) {
+    constexpr size_t least_patience = size_t{1} << 20;
+    constexpr size_t steps_per_byte = 16;
     const std::string_view text = subject.text();
     const Strip& strip = program_.strip;
+    size_t patience = std::max(least_patience, steps_per_byte * text.size());
     for (size_t start = from; text.size() - start >= strip.size(); ++start) {
         subject.poll();
-        const auto accepts = [&](size_t offset) {
-            return program_.accepts(strip[offset], static_cast<unsigned char>(text[start + offset]));
-        };
-        if (std::ranges::all_of(std::views::iota(size_t{0}, strip.size()), accepts))
-            return Stretch{start, start + strip.size()};
+        size_t matched = 0;
+        while (matched < strip.size() &&
+               program_.accepts(strip[matched], static_cast<unsigned char>(text[start + matched])))
+            ++matched;
+        if (matched == strip.size()) return Stretch{start, start + strip.size()};
+        if (matched >= patience) return find(subject, start);
+        patience -= matched + 1;
     }
     return std::nullopt;
 }

@@ -24,7 +24,7 @@ public:
 private:
     std::optional<size_t> earliest_start(const Subject& subject) const;
     std::optional<Stretch> find(const Subject& subject, size_t from);
-    std::optional<Stretch> find_fixed_width(const Subject& subject, size_t from) const;
+    std::optional<Stretch> find_fixed_width(const Subject& subject, size_t from);
     bool match_with_back_references(const Subject& subject, size_t from, std::span<RegexMatch> slots);
 
     template <class Visit>
