@@ -1,8 +1,9 @@
 // The arguments of the calling function, as they were passed and whatever became of its parameters.
 #include "engine/builtins/functions.h"
 #include "engine/executor/execution.h"
+#include "engine/module/call.h"
 
-namespace kiv::builtin {
+namespace kiv {
 namespace {
 
 // Nothing, after a warning, at the top level.
@@ -18,12 +19,12 @@ std::optional<std::span<ValueRef>> caller_arguments(const Call& call) {
 
 }  // namespace
 
-void func_num_args(Call& call) {
+void fn_func_num_args(Call& call) {
     const auto arguments = caller_arguments(call);
     call.returns(arguments ? static_cast<Long>(arguments->size()) : -1);
 }
 
-void func_get_arg(Call& call) {
+void fn_func_get_arg(Call& call) {
     call.returns(false);
     if (call.count() != 1) return;
     const Long index = call.integer(0);
@@ -35,7 +36,7 @@ void func_get_arg(Call& call) {
     call.returns((*arguments)[index]->copy());
 }
 
-void func_get_args(Call& call) {
+void fn_func_get_args(Call& call) {
     const auto arguments = caller_arguments(call);
     if (!arguments) return call.returns(false);
     Array copies;
@@ -43,4 +44,4 @@ void func_get_args(Call& call) {
     call.returns(std::move(copies));
 }
 
-}  // namespace kiv::builtin
+}  // namespace kiv

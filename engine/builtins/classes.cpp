@@ -2,8 +2,9 @@
 #include "engine/module/classes.h"
 
 #include "engine/builtins/functions.h"
+#include "engine/module/call.h"
 
-namespace kiv::builtin {
+namespace kiv {
 namespace {
 
 // A name is folded in place, which shows in a variable passed by reference.
@@ -29,48 +30,48 @@ void descends_from(Call& call, OwnClass own_class) {
 
 }  // namespace
 
-void get_class(Call& call) {
+void fn_get_class(Call& call) {
     if (!call.expect_args(1)) return;
     call.returns(call[0].is_object() ? Value(call[0].object_class().name) : Value(false));
 }
 
-void get_parent_class(Call& call) {
+void fn_get_parent_class(Call& call) {
     if (!call.expect_args(1)) return;
     const ClassEntry* child = class_of_object_or_name(call);
     call.returns(child != nullptr && child->parent != nullptr ? Value(child->parent->name) : Value(false));
 }
 
-void method_exists(Call& call) {
+void fn_method_exists(Call& call) {
     if (!call.expect_args(2)) return;
     if (!call[0].is_object()) return call.returns(false);
     const ClassEntry& owner = call[0].object_class();
     call.returns(vorn_find_method(owner, call.string(1)) != nullptr);
 }
 
-void class_exists(Call& call) {
+void fn_class_exists(Call& call) {
     if (call.expect_args(1)) call.returns(vorn_find_class(call.string(0)) != nullptr);
 }
 
-void is_subclass_of(Call& call) {
+void fn_is_subclass_of(Call& call) {
     descends_from(call, OwnClass::is_skipped);
 }
 
-void is_a(Call& call) {
+void fn_is_a(Call& call) {
     descends_from(call, OwnClass::counts);
 }
 
-void get_class_vars(Call& call) {
+void fn_get_class_vars(Call& call) {
     if (!call.expect_args(1)) return;
     ClassEntry* found = vorn_find_class(call.string(0));
     call.returns(found != nullptr ? Value(vorn_default_properties(*found).copy()) : Value(false));
 }
 
-void get_object_vars(Call& call) {
+void fn_get_object_vars(Call& call) {
     if (!call.expect_args(1)) return;
     call.returns(call[0].is_object() ? Value(call[0].table().copy()) : Value(false));
 }
 
-void get_class_methods(Call& call) {
+void fn_get_class_methods(Call& call) {
     if (!call.expect_args(1)) return;
     const ClassEntry* owner = class_of_object_or_name(call);
     if (owner == nullptr) return;
@@ -79,11 +80,11 @@ void get_class_methods(Call& call) {
     call.returns(std::move(names));
 }
 
-void get_declared_classes(Call& call) {
+void fn_get_declared_classes(Call& call) {
     if (!call.expect_args(0)) return;
     Array names;
     for (const auto& declared : vorn_class_table()) names.append(declared.value->name);
     call.returns(std::move(names));
 }
 
-}  // namespace kiv::builtin
+}  // namespace kiv

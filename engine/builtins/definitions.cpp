@@ -2,12 +2,13 @@
 #include "engine/builtins/functions.h"
 #include "engine/core/unit_state.h"
 #include "engine/executor/execution.h"
+#include "engine/module/call.h"
 #include "engine/module/constants.h"
 #include "engine/module/functions.h"
 #include "engine/module/modules.h"
 #include "engine/value/number_text.h"
 
-namespace kiv::builtin {
+namespace kiv {
 namespace {
 
 ProcessLocal<std::uint32_t> lambda_count;
@@ -20,7 +21,7 @@ String next_lambda_name() {
 
 }  // namespace
 
-void define(Call& call) {
+void fn_define(Call& call) {
     if (!call.expect_args(2, 3)) return;
     const NameCase name_case = call.integer_or(2, 0) != 0 ? NameCase::insensitive : NameCase::sensitive;
     if (call[1].has_table()) return call.fail("Constants may only evaluate to scalar values");
@@ -29,15 +30,15 @@ void define(Call& call) {
 }
 
 // An integer, not a boolean.
-void defined(Call& call) {
+void fn_defined(Call& call) {
     if (call.expect_args(1)) call.returns(vorn_get_constant(call.string(0)) ? 1 : 0);
 }
 
-void function_exists(Call& call) {
+void fn_function_exists(Call& call) {
     if (call.expect_args(1)) call.returns(vorn_find_function(call.string(0)) != nullptr);
 }
 
-void create_function(Call& call) {
+void fn_create_function(Call& call) {
     if (!call.expect_args(2)) return;
     const String parameters = call.string(0);
     const String body = call.string(1);
@@ -60,7 +61,7 @@ void create_function(Call& call) {
     call.returns(std::move(name));
 }
 
-void get_defined_functions(Call& call) {
+void fn_get_defined_functions(Call& call) {
     if (!call.expect_args(0)) return;
     Array internal;
     for (const auto& function : vorn_internal_functions()) internal.append(function.name);
@@ -74,30 +75,30 @@ void get_defined_functions(Call& call) {
     call.returns(std::move(both));
 }
 
-void get_defined_vars(Call& call) {
+void fn_get_defined_vars(Call& call) {
     call.returns(vorn_active_symbol_table().copy());
 }
 
-void get_defined_constants(Call& call) {
+void fn_get_defined_constants(Call& call) {
     if (call.expect_args(0)) call.returns(vorn_list_constants());
 }
 
-void get_included_files(Call& call) {
+void fn_get_included_files(Call& call) {
     if (call.expect_args(0)) call.returns(vorn_included_files());
 }
 
-void get_loaded_extensions(Call& call) {
+void fn_get_loaded_extensions(Call& call) {
     if (!call.expect_args(0)) return;
     Array names;
     for (const ModuleEntry* module : vorn_modules()) names.append(module->name);
     call.returns(std::move(names));
 }
 
-void extension_loaded(Call& call) {
+void fn_extension_loaded(Call& call) {
     if (call.expect_args(1)) call.returns(vorn_find_module(call.string(0)) != nullptr);
 }
 
-void get_extension_funcs(Call& call) {
+void fn_get_extension_funcs(Call& call) {
     if (!call.expect_args(1)) return;
     const ModuleEntry* module = vorn_find_module(call.string(0));
     if (module == nullptr) return;
@@ -106,4 +107,4 @@ void get_extension_funcs(Call& call) {
     call.returns(std::move(names));
 }
 
-}  // namespace kiv::builtin
+}  // namespace kiv

@@ -2,16 +2,17 @@
 #include "engine/builtins/functions.h"
 #include "engine/core/host.h"
 #include "engine/executor/error_handler.h"
+#include "engine/module/call.h"
 
-namespace kiv::builtin {
+namespace kiv {
 
-void error_reporting(Call& call) {
+void fn_error_reporting(Call& call) {
     if (!call.expect_args(0, 1)) return;
     call.returns(engine_settings.error_reporting);
     if (call.has(0)) engine_settings.error_reporting = call.integer(0);
 }
 
-void trigger_error(Call& call) {
+void fn_trigger_error(Call& call) {
     if (!call.expect_args(1, 2)) return;
     const auto level = static_cast<Level>(call.integer_or(1, level_bit(Level::user_notice)));
     if (level != Level::user_error && level != Level::user_warning && level != Level::user_notice) {
@@ -21,7 +22,7 @@ void trigger_error(Call& call) {
     call.returns(true);
 }
 
-void set_error_handler(Call& call) {
+void fn_set_error_handler(Call& call) {
     if (!call.expect_args(1)) return;
     const String name = call.string(0);
     const String previous = vorn_push_error_handler(name);
@@ -29,9 +30,9 @@ void set_error_handler(Call& call) {
     if (!previous.empty()) call.returns(previous);
 }
 
-void restore_error_handler(Call& call) {
+void fn_restore_error_handler(Call& call) {
     vorn_pop_error_handler();
     call.returns(true);
 }
 
-}  // namespace kiv::builtin
+}  // namespace kiv

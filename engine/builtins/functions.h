@@ -1,28 +1,53 @@
-// The handlers of the engine's own script functions.
+// The engine's own script functions, by the file that holds them.
 #pragma once
 
-#include "engine/module/call.h"
+namespace kiv {
 
-namespace kiv::builtin {
-
-using Function = void(Call& call);
+class Call;
 
 // arguments.cpp
-Function func_num_args, func_get_arg, func_get_args;
+void fn_func_num_args(Call& call);
+void fn_func_get_arg(Call& call);
+void fn_func_get_args(Call& call);
 
 // values.cpp
-Function string_length, compare, compare_prefixes, compare_nocase, compare_prefixes_nocase, each,
-    get_resource_type;
+void fn_strlen(Call& call);
+void fn_strcmp(Call& call);
+void fn_strncmp(Call& call);
+void fn_strcasecmp(Call& call);
+void fn_strncasecmp(Call& call);
+void fn_each(Call& call);
+void fn_get_resource_type(Call& call);
 
 // errors.cpp
-Function error_reporting, trigger_error, set_error_handler, restore_error_handler;
+void fn_error_reporting(Call& call);
+void fn_trigger_error(Call& call);
+void fn_set_error_handler(Call& call);
+void fn_restore_error_handler(Call& call);
 
 // classes.cpp
-Function get_class, get_parent_class, method_exists, class_exists, is_subclass_of, is_a, get_class_vars,
-    get_object_vars, get_class_methods, get_declared_classes;
+void fn_get_class(Call& call);
+void fn_get_parent_class(Call& call);
+void fn_method_exists(Call& call);
+void fn_class_exists(Call& call);
+void fn_is_subclass_of(Call& call);
+void fn_is_a(Call& call);
+void fn_get_class_vars(Call& call);
+void fn_get_object_vars(Call& call);
+void fn_get_class_methods(Call& call);
+void fn_get_declared_classes(Call& call);
 
 // definitions.cpp
-Function define, defined, function_exists, create_function, get_defined_functions, get_defined_vars,
-    get_defined_constants, get_included_files, get_loaded_extensions, extension_loaded, get_extension_funcs;
+void fn_define(Call& call);
+void fn_defined(Call& call);
+void fn_function_exists(Call& call);
+void fn_create_function(Call& call);
+void fn_get_defined_functions(Call& call);
+void fn_get_defined_vars(Call& call);
+void fn_get_defined_constants(Call& call);
+void fn_get_included_files(Call& call);
+void fn_get_loaded_extensions(Call& call);
+void fn_extension_loaded(Call& call);
+void fn_get_extension_funcs(Call& call);
 
-}  // namespace kiv::builtin
+}  // namespace kiv

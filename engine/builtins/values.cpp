@@ -1,8 +1,9 @@
 // Lengths and comparisons of strings, each(), and the types of resources.
 #include "engine/builtins/functions.h"
+#include "engine/module/call.h"
 #include "engine/value/comparisons.h"
 
-namespace kiv::builtin {
+namespace kiv {
 namespace {
 
 void compare_with(Call& call, int (*order)(std::string_view, std::string_view)) {
@@ -21,27 +22,27 @@ void compare_prefixes_with(Call& call, int (*order)(std::string_view, std::strin
 
 }  // namespace
 
-void string_length(Call& call) {
+void fn_strlen(Call& call) {
     if (call.expect_args(1)) call.returns(call.string(0).size());
 }
 
-void compare(Call& call) {
+void fn_strcmp(Call& call) {
     compare_with(call, vorn_bytes_compare);
 }
 
-void compare_nocase(Call& call) {
+void fn_strcasecmp(Call& call) {
     compare_with(call, vorn_bytes_compare_nocase);
 }
 
-void compare_prefixes(Call& call) {
+void fn_strncmp(Call& call) {
     compare_prefixes_with(call, vorn_bytes_compare_n);
 }
 
-void compare_prefixes_nocase(Call& call) {
+void fn_strncasecmp(Call& call) {
     compare_prefixes_with(call, vorn_bytes_compare_n_nocase);
 }
 
-void each(Call& call) {
+void fn_each(Call& call) {
     if (!call.expect_args(1)) return;
     if (!call[0].has_table()) {
         return vorn_report_error(Level::warning, "Variable passed to each() is not an array or object");
@@ -61,11 +62,11 @@ void each(Call& call) {
     call.returns(std::move(pair));
 }
 
-void get_resource_type(Call& call) {
+void fn_get_resource_type(Call& call) {
     if (!call.expect_args(1)) return;
     if (!call[0].is_resource()) return call.fail("Supplied argument is not a valid resource handle");
     const char* name = vorn_resource_type_name(call[0].as_long());
     call.returns(name != nullptr ? name : "Unknown");
 }
 
-}  // namespace kiv::builtin
+}  // namespace kiv
