@@ -153,7 +153,7 @@ OpenedStream kiv_open_with_wrappers(const Path& name, std::string_view mode, Ope
 }
 
 bool kiv_is_url_for_opener(const Path& name) {
-    const std::string_view scheme = scheme_of(name.view());
+    const std::string_view scheme = scheme_of(name.shown());
     return !scheme.empty() && core_settings->allow_url_fopen && url_wrappers->find(scheme) != nullptr;
 }
 
