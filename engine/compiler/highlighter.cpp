@@ -2,6 +2,7 @@
 
 #include "engine/compiler/grammar.h"
 #include "engine/compiler/scanner.h"
+#include "engine/value/display_html.h"
 
 namespace kiv {
 namespace {
@@ -32,14 +33,12 @@ void append_escaped(String& html, std::string_view text) {
         return at > 0 && at + 1 < text.size() && text[at - 1] != ' ' && text[at + 1] != ' ';
     };
     for (size_t at = 0; at < text.size(); ++at) {
-        switch (text[at]) {
-            case ' ': html += is_word_gap(at) ? " " : "&nbsp;"; break;
-            case '\t': html += "&nbsp;&nbsp;&nbsp;&nbsp;"; break;
-            case '\n': html += "<br />"; break;
-            case '&': html += "&amp;"; break;
-            case '<': html += "&lt;"; break;
-            case '>': html += "&gt;"; break;
-            default: html += text[at];
+        if (text[at] == ' ') {
+            html += is_word_gap(at) ? " " : "&nbsp;";
+        } else if (const char* escape = display_html_of(text[at])) {
+            html += escape;
+        } else {
+            html += text[at];
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/compiler/compile.h"
 #include "engine/core/bailout.h"
 #include "engine/executor/execution.h"
+#include "engine/value/display_html.h"
 #include "main/core_settings.h"
 #include "main/output/buffering.h"
 #include "main/server_api/request_state.h"
@@ -46,17 +47,6 @@ void write_to_server(const OutputState& state, std::string_view bytes) {
     }
 }
 
-const char* html_escape_of(char c) {
-    switch (c) {
-        case '\t': return "&nbsp;&nbsp;&nbsp;&nbsp;";
-        case '\n': return "<br />";
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        default: return nullptr;
-    }
-}
-
 }  // namespace
 
 void kiv_output_write(std::string_view bytes) {
@@ -82,7 +72,7 @@ void kiv_output_printf(const char* format, ...) {
 void kiv_output_write_html(std::string_view text) {
     String escaped;
     for (const char c : text) {
-        if (const char* escape = html_escape_of(c)) {
+        if (const char* escape = display_html_of(c)) {
             escaped += escape;
         } else {
             escaped += c;
