@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "ext/ftp/control_channel.h"
+#include "ext/standard/net/ftp_control_channel.h"
 #include "main/files/stream.h"
 
 namespace kiv {
@@ -27,7 +27,9 @@ public:
     const char* type_name() const override { return resource_label; }
 
     const char* reply_text() const { return control_.reply().text.c_str(); }
-    Long timeout_sec() const { return static_cast<Long>(control_.timeout.count()); }
+    Long timeout_sec() const {
+        return static_cast<Long>(std::chrono::duration_cast<std::chrono::seconds>(*control_.timeout).count());
+    }
     void set_timeout_sec(Long seconds) { control_.timeout = std::chrono::seconds(seconds); }
 
     // connection.cpp
@@ -63,7 +65,7 @@ private:
                   const DataMover& move_data);
     std::optional<Array> list(std::string_view command, std::string_view path);
 
-    FtpControlChannel control_;
+    FtpControlChannel control_;  // always with a time limit, which bounds the waits of data connections too
     in_addr own_host_;
     in_addr server_host_;  // the only host that data connections are made with
     std::optional<String> working_directory_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "engine/core/bailout.h"
 #include "engine/module/constants.h"
 #include "engine/module/parse_args.h"
 #include "ext/ftp/connection.h"
@@ -28,7 +29,9 @@ Resource<FtpConnection> parse_ftp_args(Call& call,
     return call.resource<FtpConnection>(0);
 }
 
+// An interrupted wait has no word of the server's to tell, and the script ends before the warning.
 void fail_with_reply(Call& call, const FtpConnection& ftp) {
+    vorn_poll_interrupt();
     call.fail("%s(): %s", call.name(), ftp.reply_text());
 }
 
@@ -137,7 +140,10 @@ void fn_ftp_get(Call& call) {
     Descriptor anonymous = open_anonymous_file();
     if (!anonymous) return call.fail("%s(): error opening tmpfile", call.name());
     FileStream spool(std::move(anonymous), O_RDWR);
-    if (!ftp->retrieve(remote, spool, *type)) return call.fail("ftp_get: %s", ftp->reply_text());
+    if (!ftp->retrieve(remote, spool, *type)) {
+        vorn_poll_interrupt();  // as fail_with_reply does
+        return call.fail("ftp_get: %s", ftp->reply_text());
+    }
 
     Descriptor opened = kiv_open_admitted(*admitted, O_WRONLY | O_CREAT | O_TRUNC);
     if (!opened) return fail_to_open(call, local);

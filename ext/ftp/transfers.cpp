@@ -111,7 +111,7 @@ bool FtpConnection::transfer(std::string_view command, std::string_view path, Tr
     if (!stays_on_one_line(path) || !set_type(type)) return false;
     Descriptor socket = passive_ ? connect_for_data() : listen_for_data();
     if (!socket || !control_.ask(command, path).starts_transfer()) return false;
-    if (!passive_) socket = accept_from(socket.get(), server_host_, control_.timeout);
+    if (!passive_) socket = accept_from(socket.get(), server_host_, *control_.timeout);
     const bool moved = socket && move_data(socket.get());
     socket = {};
     // Also after a failure, or the next command would take this reply for its own.

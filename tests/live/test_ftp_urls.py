@@ -57,7 +57,7 @@ class ScriptedPeerTest(PeerTest):
 
     def test_the_dialogue_is_exact(self):
         transfer = ["TYPE I", "SIZE /a%20b", "EPSV", "RETR /a%20b", "QUIT"]
-        self.assertEqual(self.read_from(greeting="220-one\r\n" + "x" * 9000 + "\r\n 500 two\r\n220 three"), "data")
+        self.assertEqual(self.read_from(greeting="220-one\r\n" + "x" * 512 + "500 two\r\n 500 three\r\n220 four"), "data")
         self.assertEqual(self.heard(), ["USER anonymous", "PASS anonymous", *transfer])
         self.assertEqual(self.read_from("a%40b+c@", ['from="me@here"']), "data")
         self.assertEqual(self.heard(), ["USER a@b+c", "PASS me@here", *transfer])
@@ -69,6 +69,7 @@ class ScriptedPeerTest(PeerTest):
         for answers, expected in [
             (dict(greeting="421 busy"), broken),
             (dict(greeting=lambda session: (session.say("220-so\r\n\xff\0\r\n22"), session.hang_up())), broken),
+            (dict(greeting="220-" + "x" * 4096 + "\r\n220 over the line's buffer"), broken),
             (dict(PASS="332 account?"), broken),
             (dict(TYPE=ScriptedFtp.hang_up), broken),
             (dict(EPSV="229 (||1234)"), broken),

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/core/errors.h"
-#include "ext/standard/net/ftp_protocol.h"
+#include "ext/standard/net/ftp_control_channel.h"
 #include "ext/standard/net/socket_stream.h"
 #include "ext/standard/net/url_openers.h"
 #include "ext/standard/urls/url_parts.h"
@@ -16,48 +16,22 @@ namespace {
 
 enum class Direction { download, upload };
 
-// Never bails out, so that a destructor can use it: after the server's time-out no reply comes.
-class ControlConnection {
-public:
-    explicit ControlConnection(Descriptor socket) : stream_(std::move(socket)) {}
-
-    void set_timeout(TimeLimit limit) { stream_.set_timeout(limit); }
-
-    bool send(std::string_view command, std::string_view argument = "") {
-        return send_ftp_command(stream_.descriptor(), command, argument, std::nullopt);
-    }
-
-    const FtpReply& read_reply() {
-        constexpr size_t piece_size = 512;
-        while (const std::optional<String> line = stream_.read_line(piece_size)) {
-            if (stream_.timed_out()) break;
-            if (std::optional<FtpReply> reply = FtpReply::of_line(*line)) return reply_ = std::move(*reply);
-        }
-        return reply_ = {};
-    }
-
-    const FtpReply& ask(std::string_view command, std::string_view argument = "") {
-        return send(command, argument) ? read_reply() : reply_ = {};
-    }
-
-    OpenedStream failure() const { return OpenedStream::failure(reply_.is_refusal() ? EACCES : EIO); }
-
-private:
-    SocketStream stream_;
-    FtpReply reply_;
-};
+// Permission denied when the server refused the step, else an input/output error.
+OpenedStream failure(const FtpReply& reply) {
+    return OpenedStream::failure(reply.is_refusal() ? EACCES : EIO);
+}
 
 // Keeps the control connection, without which servers abort the transfer.
 class TransferStream final : public SocketStream {
 public:
-    TransferStream(Descriptor data, std::unique_ptr<ControlConnection> control, Direction direction)
+    TransferStream(Descriptor data, FtpControlChannel control, Direction direction)
         : SocketStream(std::move(data)),
           control_(std::move(control)),
           is_uploading_(direction == Direction::upload) {}
 
     ~TransferStream() override {
         finish_writing();
-        control_->send("QUIT");
+        control_.send("QUIT");
     }
 
     // An upload is in place only once the server has said so.
@@ -65,12 +39,12 @@ public:
         constexpr std::chrono::seconds patience{90};
         if (!std::exchange(is_uploading_, false)) return true;
         shutdown(descriptor(), SHUT_WR);
-        control_->set_timeout(patience);
-        return control_->read_reply().is_completion();
+        control_.timeout = patience;
+        return control_.read_reply().is_completion();
     }
 
 private:
-    std::unique_ptr<ControlConnection> control_;
+    FtpControlChannel control_;
     bool is_uploading_;
 };
 
@@ -88,7 +62,7 @@ std::optional<UrlParts> parse_ftp_url(std::string_view url) {
     return parts;
 }
 
-bool log_in(ControlConnection& control, const UrlParts& url) {
+bool log_in(FtpControlChannel& control, const UrlParts& url) {
     constexpr std::string_view anonymous = "anonymous";
     if (!control.read_reply().is_completion()) return false;
     const FtpReply& reply = control.ask("USER", url.user.value_or(anonymous));
@@ -97,7 +71,7 @@ bool log_in(ControlConnection& control, const UrlParts& url) {
     return control.ask("PASS", password).is_completion();
 }
 
-std::optional<std::uint16_t> ask_for_data_port(ControlConnection& control) {
+std::optional<std::uint16_t> ask_for_data_port(FtpControlChannel& control) {
     const FtpReply& reply = control.ask("EPSV");
     if (reply.code == 229) return reply.extended_passive_port();
     const std::optional<PortHalves> port = control.ask("PASV").passive_port();
@@ -113,19 +87,19 @@ OpenedStream fail_with_warning(const char* message, int error) {
 OpenedStream start_transfer(const UrlParts& url, Direction direction) {
     Descriptor socket = kiv_hostconnect(*url.host, url.port, SOCK_STREAM, 0);
     if (!socket) return OpenedStream::failure(errno);
-    auto control = std::make_unique<ControlConnection>(std::move(socket));
-    if (!log_in(*control, url) || !control->ask("TYPE", "I").is_completion()) return control->failure();
+    FtpControlChannel control(std::move(socket));
+    if (!log_in(control, url) || !control.ask("TYPE", "I").is_completion()) return failure(control.reply());
 
     const bool uploads = direction == Direction::upload;
-    const bool exists = control->ask("SIZE", url.path).is_completion();
+    const bool exists = control.ask("SIZE", url.path).is_completion();
     if (!uploads && !exists) return fail_with_warning("File not found", ENOENT);
     if (uploads && exists) return fail_with_warning("File already exists", EEXIST);
 
-    const std::optional<std::uint16_t> port = ask_for_data_port(*control);
-    if (!port) return control->failure();
+    const std::optional<std::uint16_t> port = ask_for_data_port(control);
+    if (!port) return failure(control.reply());
     Descriptor data = kiv_hostconnect(*url.host, *port, SOCK_STREAM, 0);
     if (!data) return OpenedStream::failure(errno);
-    if (!control->ask(uploads ? "STOR" : "RETR", url.path).starts_transfer()) return control->failure();
+    if (!control.ask(uploads ? "STOR" : "RETR", url.path).starts_transfer()) return failure(control.reply());
     return {std::make_shared<TransferStream>(std::move(data), std::move(control), direction)};
 }
 

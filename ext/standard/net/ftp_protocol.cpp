@@ -4,7 +4,6 @@
 
 #include "engine/core/ascii.h"
 #include "engine/value/number_text.h"
-#include "ext/standard/net/url_openers.h"
 #include "platform/c_string.h"
 
 namespace kiv {
@@ -47,13 +46,6 @@ std::optional<std::uint16_t> FtpReply::extended_passive_port() const {
         rest.remove_prefix(bar + 1);
     }
     return static_cast<std::uint16_t>(read_long(rest).value);
-}
-
-bool send_ftp_command(int socket, std::string_view command, std::string_view argument, TimeLimit limit) {
-    if (!stays_on_one_line(argument)) return false;
-    std::string line(command);
-    if (!argument.empty()) line.append(" ").append(argument);
-    return send_all(socket, line.append("\r\n"), limit);
 }
 
 }  // namespace kiv

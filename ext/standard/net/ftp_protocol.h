@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sockets.h"
-
 namespace kiv {
 
 inline constexpr std::uint16_t ftp_default_port = 21;
@@ -40,8 +38,5 @@ struct FtpReply {
     // Of a reply to EPSV.
     std::optional<std::uint16_t> extended_passive_port() const;
 };
-
-// Fails, having sent nothing, for an argument that would not stay on its line.
-bool send_ftp_command(int socket, std::string_view command, std::string_view argument, TimeLimit limit);
 
 }  // namespace kiv

@@ -1,8 +1,8 @@
-#include "ext/ftp/control_channel.h"
+#include "ext/standard/net/ftp_control_channel.h"
 
 #include <array>
 
-#include "engine/core/bailout.h"
+#include "ext/standard/net/url_openers.h"
 
 namespace kiv {
 namespace {
@@ -12,10 +12,17 @@ constexpr size_t line_capacity = 4096;
 
 }  // namespace
 
+bool FtpControlChannel::send(std::string_view command, std::string_view argument) {
+    const bool fits = command.size() + argument.size() + sizeof " \r\n" <= line_capacity;
+    if (!fits || !stays_on_one_line(argument)) return false;
+    std::string line(command);
+    if (!argument.empty()) line.append(" ").append(argument);
+    return send_all(socket_.get(), line.append("\r\n"), timeout);
+}
+
 const FtpReply& FtpControlChannel::ask(std::string_view command, std::string_view argument) {
     reply_.code = 0;
-    const bool fits = command.size() + argument.size() + sizeof " \r\n" <= line_capacity;
-    return fits && send_ftp_command(socket_.get(), command, argument, timeout) ? read_reply() : reply_;
+    return send(command, argument) ? read_reply() : reply_;
 }
 
 const FtpReply& FtpControlChannel::read_reply() {
@@ -23,11 +30,11 @@ const FtpReply& FtpControlChannel::read_reply() {
     while (const std::optional<std::string> line = read_line()) {
         if (std::optional<FtpReply> reply = FtpReply::of_line(*line)) return reply_ = std::move(*reply);
     }
-    vorn_poll_interrupt();
     return reply_;
 }
 
-// CR and LF each end a line. The empty one between the two is no reply, and so does no harm.
+// CR and LF each end a line. The empty one between the two is no reply, and so does no harm. A line that
+// overflows the buffer is a failure, rather than pieces of which one could pass for a reply.
 std::optional<std::string> FtpControlChannel::read_line() {
     size_t end = 0;
     while ((end = pending_.find_first_of("\r\n")) == std::string::npos) {
