@@ -201,10 +201,16 @@ class ScriptedPeerTest(PeerTest):
                 session.connection.sendall(b"150-more\r\n" * 1000)
 
         with Apache(conf="Timeout 1") as server:
-            for answer in [transfers(wait_for_hang_up), chatter]:
-                with self.subTest(answer):
-                    port = self.serve_scripted_ftp(NLST=answer)
-                    script = f'<?kiv echo "waits"; flush(); ftp_nlist(ftp_connect("127.0.0.1", {port}), ""); echo "on";'
+            # The last two would warn of their failure, but the script ends first.
+            for call, answers in [
+                ("ftp_nlist($c, '')", dict(NLST=transfers(wait_for_hang_up))),
+                ("ftp_nlist($c, '')", dict(NLST=chatter)),
+                ("ftp_cdup($c)", dict(CDUP=ScriptedFtp.stay_silent)),
+                ("ftp_get($c, 'got', 'a', 1)", dict(RETR=ScriptedFtp.stay_silent)),
+            ]:
+                with self.subTest(call, answers=answers):
+                    port = self.serve_scripted_ftp(**answers)
+                    script = f'<?kiv echo "waits"; flush(); $c = ftp_connect("127.0.0.1", {port}); {call}; echo "on";'
                     self.assertEqual(server.run(script).text, "waits")
             self.assertEqual(server.run("<?kiv echo 'alive';").text, "alive")
 
