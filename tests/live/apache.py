@@ -243,6 +243,20 @@ class Apache:
         finally:
             connection.close()
 
+    def request_all(self, paths):
+        """GETs the paths in turn over one connection that is kept alive, so that one process answers them all."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=PATIENCE)
+        try:
+            responses = []
+            for path in paths:
+                connection.request("GET", path)
+                responses.append(Response.of(connection.getresponse()))
+                if responses[-1].headers.get("Connection", "").lower() == "close":
+                    raise AssertionError(f"the server closed the connection after {path}")
+            return responses
+        finally:
+            connection.close()
+
     def run(self, script, query="", folder="", **options):
         """Saves the script under a new name and requests it."""
         name = pathlib.PurePath(folder, f"script{next(self._script_numbers)}.kiv")
