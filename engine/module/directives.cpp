@@ -18,7 +18,7 @@ struct Directives {
 
 ProcessLocal<Directives> directives;
 
-// Operators rely on the lock to keep a site's scripts in bounds on a shared server.
+// On a shared server the lock is what keeps a site's scripts within the bounds that its operator set.
 bool may_change(const IniEntry& entry, IniAccess access) {
     return entry.allows(access) && !(access == IniAccess::script && entry.locked());
 }
