@@ -31,8 +31,10 @@ void fn_session_name(Call& call) {
     exchange_setting(call, "session.name", session_settings->session_name);
 }
 
+// The directive's text: what the store uses may have been made absolute.
 void fn_session_save_path(Call& call) {
-    exchange_setting(call, "session.save_path", session_settings->save_path);
+    constexpr std::string_view directive = "session.save_path";
+    exchange_setting(call, directive, std::string(vorn_ini_get_string(directive).value_or("")));
 }
 
 void fn_session_cache_limiter(Call& call) {
