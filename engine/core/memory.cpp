@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -67,7 +68,7 @@ void* resize_large(MemoryBlockHeader* header, size_t size, const char* routine) 
         end = std::copy_n(text.data(), std::min(text.size(), room), end);
     };
     add("FATAL:  ");
-    add(std::string_view(routine).substr(0, 64));
+    add(routine);
     add("():  Unable to allocate ");
     if (size) {
         end = std::to_chars(end, line.data() + line.size(), *size).ptr;
