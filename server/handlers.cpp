@@ -78,7 +78,8 @@ void prepare_response(request_rec& request) {
     set_default_content_type(request);
     // Otherwise Apache would wait for all of a refused body before it sent the page that says so.
     if (request.remaining > core_settings->post_max_size) request.connection->keepalive = AP_CONN_CLOSE;
-    // A Range header must not cut what a script prints. The headers of a sub-request are never sent.
+    // A Range header must not cut what a script prints. A sub-request's body is framed by the request that
+    // includes it.
     if (request.main == nullptr) {
         ap_remove_output_filter_byhandle(request.output_filters, "BYTERANGE");
         kiv_apache_hold_body_to_length(request);
