@@ -1,9 +1,9 @@
 // The session functions of scripts, and the module's hooks.
 #include "ext/session/module.h"
 
-#include "engine/compiler/compile.h"
 #include "engine/module/call.h"
 #include "engine/module/directives.h"
+#include "engine/module/running_script.h"
 #include "engine/value/number_text.h"
 #include "ext/session/session.h"
 #include "ext/session/settings.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/stack_guard.h"
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 #include "engine/module/classes.h"
 #include "ext/standard/strings/letter_case.h"
 
