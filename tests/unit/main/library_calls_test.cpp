@@ -1,7 +1,6 @@
-// Library callbacks through the relay: a stand-in for a C library calls back for each item of its object, and
-// the script's handler may warn, end the script or free that object meanwhile.
-#include "engine/module/library_relay.h"
-
+// Library callbacks through the relay, and what a library writes for the response: a stand-in for a C library
+// calls back for each item of its object, and the script's handler may warn, end the script or free that
+// object meanwhile.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +9,10 @@
 
 #include "engine/module/call.h"
 #include "engine/module/callback.h"
+#include "engine/module/library_relay.h"
 #include "engine/module/modules.h"
 #include "ext/builtin_modules.h"
+#include "main/output/library_output.h"
 #include "main/request/request_cycle.h"
 #include "main/runtime.h"
 #include "main/server_api/response_headers.h"
@@ -37,6 +38,7 @@ struct Walk {
     Tally& tally;
     ValueRef handler;
     int fails_at;  // the item at which the library's own news is a fatal error
+    LibraryOutput* output = nullptr;
 };
 
 // Like a C library: it must not be unwound, it reads its object after each callback, and it stops when told
@@ -61,6 +63,33 @@ bool on_item(Walk& walk, int item) {
         std::array arguments{ValueRef(Value(Long{item}))};
         vorn_call_function(*walk.handler, arguments);
     });
+}
+
+// Like a C library's encoder: it tells its news for each item, then writes the item.
+bool encode_items(const Tally& tally, bool (*news)(Walk& walk, int item),
+                  bool (*write_to)(Walk& walk, const char* bytes, int size), Walk& walk) noexcept {
+    for (int item = 1; item <= tally.items; ++item) {
+        const std::string piece = std::string(1, '\0') + "item " + std::to_string(item) + "\n";
+        if (!news(walk, item) || !write_to(walk, piece.data(), static_cast<int>(piece.size()))) return false;
+    }
+    return true;
+}
+
+bool write_piece(Walk& walk, const char* bytes, int size) {
+    return walk.output->write({bytes, static_cast<size_t>(size)});
+}
+
+// tally_print(id, fails at)
+void fn_tally_print(Call& call) {
+    if (!call.expect_args(2)) return;
+    Resource<Tally> found = vorn_resource_lookup_checked<Tally>(call.integer(0));
+    if (!found) return;
+    Tally& tally = *found;
+    LibraryOutput output(tally.relay);
+    Walk walk{tally, {}, static_cast<int>(call.integer(1)), &output};
+    if (tally.relay.call(std::move(found), [&] { return encode_items(tally, on_item, write_piece, walk); })) {
+        output.send();
+    }
 }
 
 // tally_walk(id, handler or null, fails at): how many items the library got through
@@ -92,6 +121,7 @@ void fn_library_is_running(Call& call) {
 
 constexpr FunctionEntry tally_functions[] = {{"tally_open", fn_tally_open},
                                              {"tally_walk", fn_tally_walk},
+                                             {"tally_print", fn_tally_print},
                                              {"tally_free", fn_tally_free},
                                              {"library_is_running", fn_library_is_running}};
 const ModuleEntry tally_module{"tally", tally_functions};
@@ -112,7 +142,7 @@ struct RecordingServer : ServerModule {
     void fill_server_variables(Array& /*target*/) override {}
 };
 
-class Relay : public testing::Test {
+class LibraryCalls : public testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = fs::temp_directory_path() / "kiv-relay-XXXXXX";
@@ -147,7 +177,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(Relay, TheLibrarysWarningsWaitUntilItReturnsAndKeepTheirOrderWithTheHandlers) {
+TEST_F(LibraryCalls, TheLibrarysWarningsWaitUntilItReturnsAndKeepTheirOrderWithTheHandlers) {
     const std::string handlers = "function seen($item) { echo '<', $item, '>'; }\n";
     EXPECT_EQ(run(handlers + "set_error_handler('shown'); $t = tally_open(3);"
                              "echo tally_walk((int) $t, 'seen', 0), tally_walk((int) $t, null, 0);"),
@@ -159,7 +189,7 @@ TEST_F(Relay, TheLibrarysWarningsWaitUntilItReturnsAndKeepTheirOrderWithTheHandl
               "(after)(after)");
 }
 
-TEST_F(Relay, ABailoutInAHandlerStopsTheLibraryAndEndsTheScriptOnceItHasReturned) {
+TEST_F(LibraryCalls, ABailoutInAHandlerStopsTheLibraryAndEndsTheScriptOnceItHasReturned) {
     EXPECT_EQ(run("function leave($item) { echo '<', $item, '>'; exit; }\n"
                   "function again() { global $t; echo ' again ', tally_walk((int) $t, null, 0); }\n"
                   "register_shutdown_function('again'); set_error_handler('shown');"
@@ -170,7 +200,7 @@ TEST_F(Relay, ABailoutInAHandlerStopsTheLibraryAndEndsTheScriptOnceItHasReturned
 
 // The error handler ends the script while the library's fatal error is still to be resumed: the relay must
 // not keep that bailout for its next call.
-TEST_F(Relay, ABailoutWhileTheWarningsAreMadeLeavesTheRelayReadyForTheNextCall) {
+TEST_F(LibraryCalls, ABailoutWhileTheWarningsAreMadeLeavesTheRelayReadyForTheNextCall) {
     const std::string output =
         run("function leave($level, $text) { echo '[', $text, ']'; exit; }\n"
             "function again() { global $t; echo ' again '; tally_walk((int) $t, null, 0); }\n"
@@ -180,7 +210,7 @@ TEST_F(Relay, ABailoutWhileTheWarningsAreMadeLeavesTheRelayReadyForTheNextCall) 
     EXPECT_EQ(events, "read3 returned read3 read3 read3 returned freed ");
 }
 
-TEST_F(Relay, AFatalErrorFromTheLibraryComesAfterTheWarningsBeforeIt) {
+TEST_F(LibraryCalls, AFatalErrorFromTheLibraryComesAfterTheWarningsBeforeIt) {
     const std::string output =
         run("set_error_handler('shown'); $t = tally_open(3); tally_walk((int) $t, null, 2); echo 'no';");
     EXPECT_TRUE(output.starts_with("[item 1]\nFatal error: the library gave up at 2 in ")) << output;
@@ -188,12 +218,27 @@ TEST_F(Relay, AFatalErrorFromTheLibraryComesAfterTheWarningsBeforeIt) {
     EXPECT_EQ(events, "read3 returned freed ");
 }
 
-TEST_F(Relay, AHandlerThatFreesTheObjectLeavesItToTheLibraryUntilItReturns) {
+TEST_F(LibraryCalls, AHandlerThatFreesTheObjectLeavesItToTheLibraryUntilItReturns) {
     EXPECT_EQ(
         run("function drop($item) { global $t; if ($t) tally_free($t); $t = null; echo '<', $item, '>'; }\n"
             "set_error_handler('shown'); $t = tally_open(2); echo tally_walk((int) $t, 'drop', 0);"),
         "[item 1]<1>[item 2]<2>2");
     EXPECT_EQ(events, "read2 read2 returned freed ");
+}
+
+TEST_F(LibraryCalls, WhatTheLibraryWritesFollowsItsWarningsInOnePiece) {
+    using namespace std::literals;
+    EXPECT_EQ(run("set_error_handler('shown'); $t = tally_open(2);"
+                  "echo 'a'; tally_print((int) $t, 0); echo 'b';"
+                  "ob_start(); tally_print((int) $t, 0); $bytes = ob_get_contents(); ob_end_clean(); echo "
+                  "strlen($bytes);"),
+              "a[item 1][item 2]\0item 1\n\0item 2\nb32"s);
+
+    // Nothing of an encoding that failed reaches the response.
+    const std::string output =
+        run("set_error_handler('shown'); $t = tally_open(3); tally_print((int) $t, 2);");
+    EXPECT_TRUE(output.starts_with("[item 1]\nFatal error: the library gave up at 2 in ")) << output;
+    EXPECT_EQ(output.find('\0'), std::string::npos) << output;
 }
 
 }  // namespace
