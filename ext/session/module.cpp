@@ -184,10 +184,7 @@ void kiv_session_request_shutdown() {
 }
 
 void kiv_session_info(const ModuleEntry& module) {
-    kiv_info_table_open();
-    kiv_info_row({"Session Support", "enabled"});
-    kiv_info_table_close();
-    kiv_info_module_directives(&module);
+    kiv_info_module_section(module, {{"Session Support", "enabled"}});
 }
 
 }  // namespace

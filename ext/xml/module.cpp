@@ -212,12 +212,10 @@ Status startup(const ModuleEntry& /*module*/) {
     return Status::ok;
 }
 
-void info(const ModuleEntry& /*module*/) {
-    kiv_info_table_open();
-    kiv_info_row({"XML Support", "active"});
-    kiv_info_row({"XML Namespace Support", "active"});
-    kiv_info_row({"EXPAT Version", XML_ExpatVersion()});
-    kiv_info_table_close();
+void info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {{"XML Support", "active"},
+                                     {"XML Namespace Support", "active"},
+                                     {"EXPAT Version", XML_ExpatVersion()}});
 }
 
 }  // namespace
