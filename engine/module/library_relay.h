@@ -22,6 +22,7 @@
 // Calls may nest: a handler may call the library again, through this relay or another.
 #pragma once
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -37,23 +38,26 @@ public:
     // The innermost call under way, outside any `run` step; null if there is none.
     static LibraryRelay* innermost() { return innermost_; }
 
-    // `held` owns the object, usually as its Resource, until the library has returned.
+    // `held` owns the object, usually as its Resource, until the library has returned. What the module does
+    // around the library inside `library` may report and bail out as well.
     template <class Held, class Library>
     auto call([[maybe_unused]] Held held, Library&& library) -> std::invoke_result_t<Library&> {
+        using Result = std::invoke_result_t<Library&>;
         std::vector<HeldReport> waiting;
-        if constexpr (std::is_void_v<std::invoke_result_t<Library&>>) {
+        if constexpr (std::is_void_v<Result>) {
             within(waiting, library);
             finish(waiting);
         } else {
-            auto result = within(waiting, library);
+            std::optional<Result> result;
+            within(waiting, [&] { result.emplace(library()); });
             finish(waiting);
-            return result;
+            return std::move(*result);  // there is one, or `finish` has bailed out
         }
     }
 
     template <class Step>
     bool run(Step&& step) {
-        return bailout_.run([&] {
+        return guarded([&] {
             const ScopedChange direct(held_reports, nullptr);
             const ScopedChange outside(innermost_, nullptr);
             if (waiting_ != nullptr) release(*waiting_);
@@ -63,23 +67,31 @@ public:
 
     template <class Step>
     bool note(Step&& step) {
-        return bailout_.run(std::forward<Step>(step));
+        return guarded(std::forward<Step>(step));
     }
 
 private:
     template <class Library>
-    auto within(std::vector<HeldReport>& waiting, Library& library) {
+    void within(std::vector<HeldReport>& waiting, Library&& library) {
         const ScopedChange holding(held_reports, &waiting);
         const ScopedChange listing(waiting_, &waiting);
         const ScopedChange inner(innermost_, this);
-        return library();
+        if (!vorn_guard(std::forward<Library>(library))) bailed_out_ = true;
+    }
+
+    // The flag is read after the step, as a step nested in it (a callback during the library) may set it.
+    template <class Step>
+    bool guarded(Step&& step) {
+        if (bailed_out_) return false;
+        if (!vorn_guard(std::forward<Step>(step))) bailed_out_ = true;
+        return !bailed_out_;
     }
 
     // The bailout is taken first, so that one from a report leaves the relay ready for another call.
     void finish(std::vector<HeldReport>& waiting) {
-        BailoutRelay caught = std::exchange(bailout_, {});
+        const bool caught = std::exchange(bailed_out_, false);
         release(waiting);
-        caught.resume();
+        if (caught) vorn_bailout();
     }
 
     static void release(std::vector<HeldReport>& waiting) {
@@ -87,7 +99,7 @@ private:
     }
 
     static inline constinit LibraryRelay* innermost_ = nullptr;
-    BailoutRelay bailout_;
+    bool bailed_out_ = false;
     std::vector<HeldReport>* waiting_ = nullptr;
 };
 

@@ -37,7 +37,7 @@ struct Tally final : ResourceObject {
 struct Walk {
     Tally& tally;
     ValueRef handler;
-    int fails_at;  // the item at which the library's own news is a fatal error
+    int fails_at;  // the item at which the library's own news is a fatal error; below 0, the module's way in
     LibraryOutput* output = nullptr;
 };
 
@@ -101,7 +101,10 @@ void fn_tally_walk(Call& call) {
     Tally& tally = *found;
     Walk walk{tally, call[1].is_null() ? ValueRef() : call.slot(1), static_cast<int>(call.integer(2))};
     // Only the relay holds the object now, besides the script.
-    const int done = tally.relay.call(std::move(found), [&] { return walk_items(tally, on_item, walk); });
+    const int done = tally.relay.call(std::move(found), [&] {
+        if (walk.fails_at < 0) vorn_fatal_error("no room for the library");
+        return walk_items(tally, on_item, walk);
+    });
     call.returns(Long{done});
 }
 
@@ -216,6 +219,10 @@ TEST_F(LibraryCalls, AFatalErrorFromTheLibraryComesAfterTheWarningsBeforeIt) {
     EXPECT_TRUE(output.starts_with("[item 1]\nFatal error: the library gave up at 2 in ")) << output;
     EXPECT_EQ(output.find("no"), std::string::npos) << output;
     EXPECT_EQ(events, "read3 returned freed ");
+
+    // The module's own code around the library is inside the call too.
+    EXPECT_TRUE(run("$t = tally_open(3); tally_walk((int) $t, null, -1);")
+                    .starts_with("\nFatal error: no room for the library in "));
 }
 
 TEST_F(LibraryCalls, AHandlerThatFreesTheObjectLeavesItToTheLibraryUntilItReturns) {
