@@ -14,9 +14,9 @@
 //
 // A step returns false once one has bailed out, and the steps after it are skipped; the callback then asks
 // the library to stop, if it can. When the library returns, `call` makes the reports that waited, in the
-// order in which they were raised, and then resumes the bailout. So the script's error handler never runs
-// inside the library, and nothing raised before a bailout is lost. A `run` step makes the reports that wait
-// before its script code runs, which keeps them in order with the script's output.
+// order in which they were raised, and then resumes the bailout. A `run` step makes them before its script
+// code, which keeps them in order with the script's output. So the script's error handler runs only where
+// script code may, and nothing raised before a bailout is lost.
 //
 // A callback whose library gives it no context (a global error handler) finds the relay as `innermost()`.
 // Calls may nest: a handler may call the library again, through this relay or another.
