@@ -1,9 +1,9 @@
 // The session functions of scripts, and the module's hooks.
 #include "ext/session/module.h"
 
-#include "engine/compiler/compile.h"
 #include "engine/module/call.h"
 #include "engine/module/directives.h"
+#include "engine/module/running_script.h"
 #include "engine/value/number_text.h"
 #include "ext/session/session.h"
 #include "ext/session/settings.h"
@@ -186,10 +186,7 @@ void kiv_session_request_shutdown() {
 }
 
 void kiv_session_info(const ModuleEntry& module) {
-    kiv_info_table_open();
-    kiv_info_row({"Session Support", "enabled"});
-    kiv_info_table_close();
-    kiv_info_module_directives(&module);
+    kiv_info_module_section(module, {{"Session Support", "enabled"}});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "ext/zlib/output_compression.h"
 
 #include "engine/core/unit_state.h"
-#include "engine/executor/execution.h"
 #include "engine/module/call.h"
+#include "engine/module/running_script.h"
 #include "ext/zlib/codec.h"
 #include "ext/zlib/functions.h"
 #include "main/output/buffering.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/executor/execution.h"
 #include "engine/module/directives.h"
 #include "engine/module/modules.h"
+#include "engine/module/running_script.h"
 #include "engine/value/printing.h"
 #include "ext/standard/info/pages.h"
 #include "ext/standard/strings/html.h"
