@@ -12,8 +12,11 @@ namespace kiv::regex {
 namespace {
 
 constexpr size_t most_pending_steps = size_t{1} << 23;
-constexpr size_t most_remembered_states = size_t{1} << 18;
 constexpr std::int32_t unset = -1;
+
+// The states remembered take at most about this many numbers, counting what the table needs for each one.
+constexpr size_t most_remembered_numbers = size_t{1} << 22;
+constexpr size_t numbers_kept_for_a_state = 16;
 
 class Backtracker {
 public:
@@ -102,7 +105,8 @@ private:
              loop = program_.enclosing_loop(loop))
             state += static_cast<char32_t>(registers_[loop_register(loop)]);
         if (seen_states_.contains(state)) return false;
-        if (seen_states_.size() < most_remembered_states) seen_states_.insert(std::move(state));
+        remembered_numbers_ += numbers_kept_for_a_state + state.size();
+        if (remembered_numbers_ <= most_remembered_numbers) seen_states_.insert(std::move(state));
         return true;
     }
 
@@ -174,6 +178,7 @@ private:
 
     using State = std::u32string;  // numbers, kept as a string so that the library can hash them
     std::unordered_set<State> seen_states_;
+    size_t remembered_numbers_ = 0;
 };
 
 }  // namespace
