@@ -95,8 +95,8 @@ class ImagesTest(ApacheTestCase, PeerTest):
         script = f"""foreach (explode(" ", "{' '.join(names)}") as $name) {{
             $size = getimagesize("{source}$name", $info);
             foreach ($info as $key => $body) $info[$key] = md5($body);
-            echo $name, "\\t", is_array($size) ? implode("|", $size) . "|" . implode("|", array_keys($size)) : gettype($size),
-                 "\\t", implode(" ", array_keys($info)), "\\t", implode(" ", $info), "\\n";
+            $shown = is_array($size) ? implode("|", $size) . "|" . implode("|", array_keys($size)) : gettype($size);
+            echo $name, "\\t", $shown, "\\t", implode(" ", array_keys($info)), "\\t", implode(" ", $info), "\\n";
         }}"""
         rows = self.fetch(script).decode().splitlines()
         return {row.split("\t")[0]: row.split("\t")[1:] for row in rows}
@@ -171,7 +171,8 @@ class ImagesTest(ApacheTestCase, PeerTest):
                 self.server.write("embedded.jpg", result)
                 parsed = self.fetch('getimagesize("embedded.jpg", $info); foreach (iptcparse($info["APP13"]) as $k => $v)'
                                     ' echo $k, "=", implode(",", $v), ";";')
-                listed = f"2#005={tags['ObjectName']};2#025={','.join(tags['Keywords'])};2#120={tags['Caption-Abstract']};"
+                keywords = ",".join(tags["Keywords"])
+                listed = f"2#005={tags['ObjectName']};2#025={keywords};2#120={tags['Caption-Abstract']};"
                 self.assertEqual(parsed.decode(), listed)
 
     def test_without_app0_nothing_is_inserted_and_an_old_segment_is_dropped(self):
