@@ -12,6 +12,7 @@ FOLLOWING_LINKS = [
     "file($file)", "readfile($file)", "get_meta_tags($file)", 'copy($file, "copy")', 'copy("own", $file)',
     'copy("own", $new)', "chmod($file, 0600)", "touch($file, 1)", "touch($new)", 'tempnam($folder, "t")',
     "opendir($folder)", "dir($folder)", 'gzopen($file, "r")', 'gzopen($new, "w")', "gzfile($file)", "readgzfile($file)",
+    "getimagesize($file)", 'iptcembed("", $file)',
     *(f"{name}($file)" for name in "fileperms fileinode filesize fileowner filegroup fileatime filemtime filectime "
       "filetype is_writable is_writeable is_readable is_executable is_file is_dir file_exists stat".split()),
 ]
@@ -83,7 +84,7 @@ class FileAccessTest(ScriptTest):
         for settings in [[], ["safe_mode=1"], ["open_basedir=."]]:
             for trial, outcome in self.outcomes(calls, [(r"own\0.jpg", r"sub\0.jpg", r"fresh\0.jpg")], settings):
                 with self.subTest(trial, settings=settings):
-                    self.assertRegex(outcome, r"^(\[[^]]*Invalid argument[^]]*\])?(false|0)$")
+                    self.assertRegex(outcome, r"^(\[[^]]*(Invalid argument|Unable to open)[^]]*\])?(false|0)$")
         self.assertEqual(self.snapshot(), before)
 
     def test_the_checks_leave_the_scripts_own_files_usable(self):
