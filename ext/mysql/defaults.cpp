@@ -54,6 +54,7 @@ Resource<MysqlLink> mysql_link_argument(Call& call, size_t position, OnDemand on
     }
     if (default_link->id == 0) {
         vorn_report_error(Level::warning, "MySQL:  A link to the server could not be established");
+        call.returns(false);
         return {};
     }
     return vorn_resource_lookup_checked<MysqlLink>(default_link->id);
@@ -71,6 +72,12 @@ void mysql_add_persistent(const std::string& key, std::shared_ptr<MysqlConnectio
 
 void mysql_remove_persistent(const std::string& key) {
     vorn_persistent_list().remove(key);
+}
+
+// Every persistent link of the process, used by this request or not.
+void mysql_roll_back_persistent() {
+    for (const auto& entry : vorn_persistent_list())
+        if (auto* link = dynamic_cast<MysqlPersistentLink*>(entry.value.get())) link->connection->roll_back();
 }
 
 Long mysql_persistent_count() {

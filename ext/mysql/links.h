@@ -29,4 +29,7 @@ void mysql_add_persistent(const std::string& key, std::shared_ptr<MysqlConnectio
 void mysql_remove_persistent(const std::string& key);
 Long mysql_persistent_count();
 
+// What the request's end does to each of them: undoes what the request left open.
+void mysql_roll_back_persistent();
+
 }  // namespace kiv

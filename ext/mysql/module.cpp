@@ -76,6 +76,10 @@ void kiv_mysql_module_shutdown() {
     mysql_library_end();
 }
 
+void kiv_mysql_request_shutdown() {
+    mysql_roll_back_persistent();
+}
+
 void kiv_mysql_info(const ModuleEntry& module) {
     kiv_info_table_open();
     kiv_info_header_row({"MySQL Support", "enabled"});
@@ -94,6 +98,60 @@ constexpr FunctionEntry functions[] = {
     {"mysql_connect", fn_mysql_connect},
     {"mysql_pconnect", fn_mysql_pconnect},
     {"mysql_close", fn_mysql_close},
+    {"mysql_select_db", fn_mysql_select_db},
+    {"mysql_create_db", fn_mysql_create_db},
+    {"mysql_drop_db", fn_mysql_drop_db},
+    {"mysql_query", fn_mysql_query},
+    {"mysql_unbuffered_query", fn_mysql_unbuffered_query},
+    {"mysql_db_query", fn_mysql_db_query},
+    {"mysql_list_dbs", fn_mysql_list_dbs},
+    {"mysql_list_tables", fn_mysql_list_tables},
+    {"mysql_list_fields", fn_mysql_list_fields},
+    {"mysql_error", fn_mysql_error},
+    {"mysql_errno", fn_mysql_errno},
+    {"mysql_affected_rows", fn_mysql_affected_rows},
+    {"mysql_insert_id", fn_mysql_insert_id},
+    {"mysql_result", fn_mysql_result},
+    {"mysql_num_rows", fn_mysql_num_rows},
+    {"mysql_num_fields", fn_mysql_num_fields},
+    {"mysql_fetch_row", fn_mysql_fetch_row},
+    {"mysql_fetch_array", fn_mysql_fetch_array},
+    {"mysql_fetch_assoc", fn_mysql_fetch_assoc},
+    {"mysql_fetch_object", fn_mysql_fetch_object},
+    {"mysql_data_seek", fn_mysql_data_seek},
+    {"mysql_fetch_lengths", fn_mysql_fetch_lengths},
+    {"mysql_fetch_field", fn_mysql_fetch_field},
+    {"mysql_field_seek", fn_mysql_field_seek},
+    {"mysql_free_result", fn_mysql_free_result},
+    {"mysql_field_name", fn_mysql_field_name},
+    {"mysql_field_table", fn_mysql_field_table},
+    {"mysql_field_len", fn_mysql_field_len},
+    {"mysql_field_type", fn_mysql_field_type},
+    {"mysql_field_flags", fn_mysql_field_flags},
+    {"mysql_escape_string", fn_mysql_escape_string},
+    {"mysql_get_client_info", fn_mysql_get_client_info},
+    {"mysql_get_host_info", fn_mysql_get_host_info},
+    {"mysql_get_proto_info", fn_mysql_get_proto_info},
+    {"mysql_get_server_info", fn_mysql_get_server_info},
+    // The old names.
+    {"mysql", fn_mysql_db_query},
+    {"mysql_fieldname", fn_mysql_field_name},
+    {"mysql_fieldtable", fn_mysql_field_table},
+    {"mysql_fieldlen", fn_mysql_field_len},
+    {"mysql_fieldtype", fn_mysql_field_type},
+    {"mysql_fieldflags", fn_mysql_field_flags},
+    {"mysql_selectdb", fn_mysql_select_db},
+    {"mysql_createdb", fn_mysql_create_db},
+    {"mysql_dropdb", fn_mysql_drop_db},
+    {"mysql_freeresult", fn_mysql_free_result},
+    {"mysql_numfields", fn_mysql_num_fields},
+    {"mysql_numrows", fn_mysql_num_rows},
+    {"mysql_listdbs", fn_mysql_list_dbs},
+    {"mysql_listtables", fn_mysql_list_tables},
+    {"mysql_listfields", fn_mysql_list_fields},
+    {"mysql_db_name", fn_mysql_result},
+    {"mysql_dbname", fn_mysql_result},
+    {"mysql_tablename", fn_mysql_result},
 };
 
 }  // namespace
@@ -107,6 +165,7 @@ const ModuleEntry mysql_module{
     .functions = functions,
     .module_startup = kiv_mysql_module_startup,
     .module_shutdown = kiv_mysql_module_shutdown,
+    .request_shutdown = kiv_mysql_request_shutdown,
     .info = kiv_mysql_info,
 };
 
