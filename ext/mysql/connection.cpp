@@ -17,13 +17,10 @@ const char* text_or_null(const std::optional<std::string>& text) {
 }  // namespace
 
 // The library reads a host with ";" or "=" as a connection string, and "name://" as a plugin to load. Given
-// as an option instead, any such text is only a name that no server has. Local files are never sent: a
-// hostile server could ask for any of them, past the checks that scripts are held to.
+// as an option instead, any such text is only a name that no server has.
 LibraryHandle<MYSQL, mysql_close> mysql_fresh_handle(const MysqlTarget& target) {
     LibraryHandle<MYSQL, mysql_close> handle(mysql_init(nullptr));
     if (!handle) return handle;
-    const unsigned int off = 0;
-    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &off);
     const my_bool no = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_RECONNECT, &no);
     if (target.host && !target.host->empty())
@@ -42,6 +39,10 @@ std::shared_ptr<MysqlConnection> MysqlConnection::open(const MysqlTarget& target
         error = {mysql_error(handle.get()), mysql_errno(handle.get())};
         return nullptr;
     }
+    // Local files are never sent, past the checks that scripts are held to, also not to a hostile server that
+    // asks for one at any statement. Refused by the library itself, as soon as the link exists.
+    const unsigned int off = 0;
+    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &off);
     return std::make_shared<MysqlConnection>(std::move(handle), target);
 }
 

@@ -127,7 +127,8 @@ std::optional<Long> column_named(const Resource<MysqlResult>& result, std::strin
     MYSQL_RES* rows = result->rows();
     mysql_field_seek(rows, 0);
     for (Long column = 0; const MYSQL_FIELD* described = mysql_fetch_field(rows); ++column) {
-        if (dot != std::string_view::npos && !ascii::equal_nocase(text_or_empty(described->table), table)) continue;
+        if (dot != std::string_view::npos && !ascii::equal_nocase(text_or_empty(described->table), table))
+            continue;
         if (ascii::equal_nocase(text_or_empty(described->name), name)) return column;
     }
     vorn_report_error(Level::warning, "%.*s%s%.*s not found in MySQL result index %d",
