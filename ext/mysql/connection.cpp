@@ -46,8 +46,9 @@ std::shared_ptr<MysqlConnection> MysqlConnection::open(const MysqlTarget& target
     return std::make_shared<MysqlConnection>(std::move(handle), target);
 }
 
+// On failure the library gives its error text in place of the status, so only the number tells.
 bool MysqlConnection::answers() {
-    if (mysql_stat(handle()) != nullptr) return true;
+    mysql_stat(handle());
     const unsigned number = mysql_errno(handle());
     return number != CR_SERVER_GONE_ERROR && number != CR_SERVER_LOST;
 }

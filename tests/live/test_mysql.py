@@ -1,7 +1,10 @@
 """The mysql module against a real MariaDB server: links, statements, results, and what persistent links keep."""
 
+import html
+import re
 import unittest
 
+from apache import Apache
 from databases import MariaDb
 from script_host import ScriptTest
 
@@ -244,6 +247,80 @@ class Results(MysqlTest):
             $row = mysql_fetch_object($r); show($row->name);""",
                                 settings=["magic_quotes_runtime=1"])
         self.assertEqual(output, "'O\\\\\\'Brien' true array (\n  0 => 'O\\\\\\'Brien',\n) true 'O\\\\\\'Brien'")
+
+
+class PersistentLinks(unittest.TestCase):
+    """One Apache process, so that each request finds the links of the one before."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.db = cls.enterClassContext(MariaDb())
+        ini = (f"mysql.default_host=127.0.0.1:{cls.db.port}\nmysql.default_user={cls.db.user}\n"
+               f'mysql.default_password="{cls.db.password}"\nerror_reporting=2047')
+        cls.server = cls.enterClassContext(Apache(ini=ini, files={
+            "id.kiv": '<?kiv $l = mysql_pconnect(); echo mysql_result(mysql_query("SELECT CONNECTION_ID()", $l), 0);',
+            "count.kiv": '<?kiv mysql_pconnect(); mysql_select_db("kivtest"); $r = mysql_query("SELECT COUNT(*) FROM t");'
+                         'echo $r ? mysql_result($r, 0) : mysql_errno();',
+            "info.kiv": "<?kiv mysql_pconnect(); mysql_connect(); kivinfo(8);",
+            "client.kiv": "<?kiv echo mysql_get_client_info();",
+            "alive.kiv": '<?kiv echo mysql_pconnect() ? "alive" : "lost";',
+            "limits/.htaccess": "kiv_value mysql.max_links 5\nkiv_value mysql.default_user other",
+            "limits/show.kiv": '<?kiv echo ini_get("mysql.max_links"), " ", ini_get("mysql.default_user");',
+        }))
+
+    def setUp(self):
+        self.db.admin(f"USE {self.db.database}; DROP TABLE IF EXISTS t; DROP PROCEDURE IF EXISTS two_rows;"
+                      "CREATE TABLE t (id INT) ENGINE=InnoDB; INSERT INTO t VALUES (1), (2), (3);"
+                      "CREATE PROCEDURE two_rows() SELECT id FROM t LIMIT 2;")
+
+    def page(self, path):
+        return self.server.request(path).text
+
+    def test_a_link_lasts_as_long_as_its_process(self):
+        first = self.page("/id.kiv")
+        self.assertRegex(first, r"^\d+$")
+        self.assertEqual([self.page("/id.kiv") for _ in range(3)], [first] * 3)
+
+    def test_no_transaction_crosses_a_request(self):
+        endings = {
+            "plain": "",
+            "half_read": '$u = mysql_unbuffered_query("SELECT id FROM t"); mysql_fetch_row($u);',
+            "procedure": 'mysql_query("CALL two_rows()");',
+        }
+        for name, ending in endings.items():
+            with self.subTest(name):
+                self.server.run('<?kiv mysql_pconnect(); mysql_select_db("kivtest"); mysql_query("BEGIN");'
+                                'mysql_query("INSERT INTO t VALUES (4)");' + ending)
+                self.assertEqual(self.page("/count.kiv"), "3")
+
+    def test_a_restarted_server_is_found_again(self):
+        before = self.page("/id.kiv")
+        self.db.stop()
+        self.assertEqual(self.page("/alive.kiv"), "\nWarning: MySQL:  Link to server lost, unable to reconnect in "
+                                                  f"{self.server.site}/alive.kiv on line 1\nlost")
+        self.db.start()
+        after = self.page("/id.kiv")
+        self.assertRegex(after, r"^\d+$")
+        self.assertNotEqual(before, after)
+        # Found dead at the next connect, and connected again at once.
+        self.db.stop()
+        self.db.start()
+        self.assertEqual(self.page("/alive.kiv"), "alive")
+
+    def test_the_information_page_and_the_system_settings(self):
+        page = self.page("/info.kiv")
+        found = dict(re.findall(r'<td bgcolor="#ccccff" ><b>(.*?)</b></td><td align="left">(.*?)</td></tr>', page))
+        self.assertIn("<th>MySQL Support</th><th>enabled</th>", page)
+        self.assertEqual({name: html.unescape(found.get(name, "")) for name in (
+            "Active Persistent Links", "Active Links", "Client API version", "MYSQL_MODULE_TYPE", "MYSQL_SOCKET",
+            "MYSQL_INCLUDE", "MYSQL_LIBS")}, {
+            "Active Persistent Links": "1", "Active Links": "2", "Client API version": self.page("/client.kiv"),
+            "MYSQL_MODULE_TYPE": "builtin", "MYSQL_SOCKET": "/run/mysqld/mysqld.sock", "MYSQL_INCLUDE": "\xa0",
+            "MYSQL_LIBS": "\xa0"})
+        self.assertIn("<b>mysql.default_password</b><br /></td><td align=\"center\">********</td>"
+                      "<td align=\"center\">********</td>", page)
+        self.assertNotIn(self.db.password, page)
+        self.assertEqual(self.page("/limits/show.kiv"), "-1 other")
 
 
 if __name__ == "__main__":
