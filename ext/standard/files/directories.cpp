@@ -5,6 +5,7 @@
 
 #include "engine/module/classes.h"
 #include "engine/module/constants.h"
+#include "engine/module/library_handle.h"
 #include "engine/module/parse_args.h"
 #include "ext/standard/files/functions.h"
 #include "ext/standard/files/path_errors.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr const char* class_name = "Directory";
 
+using Directory = LibraryHandle<DIR, closedir>;
+
 constexpr FunctionEntry methods[] = {{"close", fn_closedir}, {"rewind", fn_rewinddir}, {"read", fn_readdir}};
 
 class DirHandle final : public ResourceObject {
@@ -27,26 +30,26 @@ public:
     // Null with errno set.
     static std::shared_ptr<DirHandle> open(const Path& admitted) {
         Descriptor descriptor = kiv_open_admitted(admitted, O_RDONLY | O_DIRECTORY);
-        DIR* directory = descriptor ? fdopendir(descriptor.get()) : nullptr;
-        if (directory == nullptr) return nullptr;
+        if (!descriptor) return nullptr;
+        Directory directory(fdopendir(descriptor.get()));
+        if (!directory) return nullptr;
         descriptor.release();
-        return std::make_shared<DirHandle>(directory);
+        return std::make_shared<DirHandle>(std::move(directory));
     }
 
-    explicit DirHandle(DIR* directory) : directory_(directory) {}
-    ~DirHandle() override { closedir(directory_); }
+    explicit DirHandle(Directory directory) : directory_(std::move(directory)) {}
 
     const char* type_name() const override { return "dir"; }
 
     std::optional<String> next_name() {
-        const dirent* entry = readdir(directory_);
+        const dirent* entry = readdir(directory_.get());
         return entry != nullptr ? std::optional<String>(entry->d_name) : std::nullopt;
     }
 
-    void rewind() { rewinddir(directory_); }
+    void rewind() { rewinddir(directory_.get()); }
 
 private:
-    DIR* directory_;
+    Directory directory_;
 };
 
 // The handle that was opened last. It keeps its directory open.
