@@ -51,6 +51,9 @@ public:
         if (resource.id() == id()) clear();
     }
 
+private:
+    friend class Call;
+
     // Empty after the warnings.
     Resource<T> lookup(const Call& call, const char* label) {
         if (const Long default_id = id()) return vorn_resource_lookup_checked<T>(default_id, label);
@@ -58,7 +61,6 @@ public:
         return vorn_resource_lookup_checked<T>(static_cast<const Value*>(nullptr), label);
     }
 
-private:
     RequestLocal<Long> id_;
     Missing missing_;
 };
