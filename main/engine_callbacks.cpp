@@ -7,6 +7,7 @@
 #include "main/files/open.h"
 #include "main/output/output.h"
 #include "main/ticks.h"
+#include "main/uploads/uploaded_files.h"
 
 namespace kiv {
 namespace {
@@ -46,6 +47,7 @@ UtilityFunctions kiv_engine_callbacks() {
         .message = kiv_engine_message,
         .config_value = kiv_config_lookup_string,
         .tick = kiv_tick_run_all,
+        .before_exit = kiv_upload_files_delete,
     };
 }
 

@@ -1,5 +1,6 @@
 #include "main/info_tables.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/module/directives.h"
@@ -14,7 +15,7 @@ constexpr std::string_view plain_row = R"(<tr valign="baseline" bgcolor="#cccccc
 constexpr std::string_view empty_cell = "&nbsp;";
 
 // The caller's texts are often the values of directives, which an output handler can change.
-std::vector<String> copies_of(std::initializer_list<std::string_view> cells) {
+std::vector<String> copies_of(InfoRow cells) {
     return {cells.begin(), cells.end()};
 }
 
@@ -33,6 +34,23 @@ void kiv_info_directive_row(const IniEntry& entry) {
     kiv_output_write("</td></tr>\n");
 }
 
+void write_row(const std::vector<String>& texts) {
+    kiv_output_write(plain_row);
+    for (const String& text : texts) {
+        const bool is_label = &text == &texts.front();
+        kiv_output_write(is_label ? R"(<td bgcolor="#ccccff" ><b>)" : R"(<td align="left">)");
+        if (text.empty()) kiv_output_write(empty_cell);
+        kiv_output_write_html(text);
+        kiv_output_write(is_label ? "</b></td>" : "</td>");
+    }
+    kiv_output_write("</tr>\n");
+}
+
+bool has_directives(const ModuleEntry& module) {
+    return std::ranges::any_of(vorn_ini_entries(),
+                               [&](const auto& named) { return named.value.module == &module; });
+}
+
 }  // namespace
 
 void kiv_info_table_open() {
@@ -45,17 +63,8 @@ void kiv_info_table_close() {
     kiv_output_write("</table><br />\n");
 }
 
-void kiv_info_row(std::initializer_list<std::string_view> cells) {
-    const std::vector<String> texts = copies_of(cells);
-    kiv_output_write(plain_row);
-    for (const String& text : texts) {
-        const bool is_label = &text == &texts.front();
-        kiv_output_write(is_label ? R"(<td bgcolor="#ccccff" ><b>)" : R"(<td align="left">)");
-        if (text.empty()) kiv_output_write(empty_cell);
-        kiv_output_write_html(text);
-        kiv_output_write(is_label ? "</b></td>" : "</td>");
-    }
-    kiv_output_write("</tr>\n");
+void kiv_info_row(InfoRow cells) {
+    write_row(copies_of(cells));
 }
 
 void kiv_info_header_row(std::initializer_list<std::string_view> cells) {
@@ -92,6 +101,15 @@ void kiv_info_module_directives(const ModuleEntry* module) {
         if (entry.module == module) kiv_info_directive_row(entry);
     }
     kiv_info_table_close();
+}
+
+void kiv_info_module_section(const ModuleEntry& module, std::initializer_list<InfoRow> rows) {
+    std::vector<std::vector<String>> texts;
+    for (const InfoRow cells : rows) texts.push_back(copies_of(cells));
+    kiv_info_table_open();
+    for (const std::vector<String>& cells : texts) write_row(cells);
+    kiv_info_table_close();
+    if (has_directives(module)) kiv_info_module_directives(&module);
 }
 
 }  // namespace kiv

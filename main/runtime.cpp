@@ -16,6 +16,7 @@
 #include "main/request/request_arrays.h"
 #include "main/tokens.h"
 #include "main/version.h"
+#include "platform/system_identity.h"
 
 namespace kiv {
 namespace {
@@ -25,7 +26,7 @@ constinit bool initialized = false;
 void register_constants() {
     const std::initializer_list<std::pair<const char*, const char*>> constants = {
         {"KIV_VERSION", kiv_version},
-        {"KIV_OS", "OS/2"},
+        {"KIV_OS", operating_system},
         {"KIV_SAPI", server_module->name()},
         {"DEFAULT_INCLUDE_PATH", default_include_path},
         {"TARQ_INSTALL_DIR", ""},

@@ -7,6 +7,7 @@
 #include "main/highlight_colors.h"
 #include "main/request/request_cycle.h"
 #include "main/server_api/response_headers.h"
+#include "server/body_length.h"
 #include "server/directory_settings.h"
 #include "server/script_module.h"
 #include "server/served_request.h"
@@ -77,8 +78,12 @@ void prepare_response(request_rec& request) {
     set_default_content_type(request);
     // Otherwise Apache would wait for all of a refused body before it sent the page that says so.
     if (request.remaining > core_settings->post_max_size) request.connection->keepalive = AP_CONN_CLOSE;
-    // A Range header must not cut what a script prints.
-    if (request.main == nullptr) ap_remove_output_filter_byhandle(request.output_filters, "BYTERANGE");
+    // A Range header must not cut what a script prints. A sub-request's body is framed by the request that
+    // includes it.
+    if (request.main == nullptr) {
+        ap_remove_output_filter_byhandle(request.output_filters, "BYTERANGE");
+        kiv_apache_hold_body_to_length(request);
+    }
 }
 
 int kiv_apache_handle_request(request_rec& request, Content content) {

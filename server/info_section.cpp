@@ -18,18 +18,21 @@ String loaded_module_names() {
     return names;
 }
 
-// The version rows name the module interface that scripts were written for, not the server that runs.
-void write_server_table(const server_rec& server) {
+// The release and API rows name the module interface that scripts were written for; the version is that of
+// the server that runs, as its Server header gives it. The host is the virtual host that answers and the port
+// the one that the request came in at, whatever the client's Host header claims.
+void write_server_table(const request_rec& request) {
+    const server_rec& server = *request.server;
     int requests_per_process = 0;
     ap_mpm_query(AP_MPMQ_MAX_REQUESTS_DAEMON, &requests_per_process);
     kiv_info_table_open();
     kiv_info_row({"APACHE_INCLUDE", ""});
     kiv_info_row({"APACHE_TARGET", ""});
-    kiv_info_row({"Apache Version", "Apache/1.3.27-dev"});
+    kiv_info_row({"Apache Version", ap_get_server_banner()});
     kiv_info_row({"Apache Release", "10327000"});
     kiv_info_row({"Apache API Version", "19990320"});
-    kiv_info_row(
-        {"Hostname:Port", String::format("%s:%u", text_or_empty(server.server_hostname), server.port)});
+    kiv_info_row({"Hostname:Port", String::format("%s:%u", text_or_empty(server.server_hostname),
+                                                  unsigned{request.connection->local_addr->port})});
     kiv_info_row({"User/Group", String::format("%s(%d)/%d", text_or_empty(ap_unixd_config.user_name),
                                                static_cast<int>(ap_unixd_config.user_id),
                                                static_cast<int>(ap_unixd_config.group_id))});
@@ -77,7 +80,7 @@ void write_headers_table(const request_rec& request) {
 
 void kiv_apache_module_info(const ModuleEntry& entry) {
     const request_rec& request = served_request->record;
-    write_server_table(*request.server);
+    write_server_table(request);
     kiv_info_module_directives(&entry);
     write_environment_table(request);
     write_headers_table(request);

@@ -3,6 +3,7 @@
 #include "main/core_settings.h"
 #include "main/runtime.h"
 #include "main/version.h"
+#include "server/body_length.h"
 #include "server/directory_settings.h"
 #include "server/handlers.h"
 #include "server/script_module.h"
@@ -57,6 +58,7 @@ void register_hooks(apr_pool_t* /*pool*/) {
     ap_hook_post_config(kiv_apache_module_init, nullptr, nullptr, APR_HOOK_MIDDLE);
     ap_hook_child_init(kiv_apache_child_init, nullptr, nullptr, APR_HOOK_MIDDLE);
     ap_hook_handler(kiv_apache_handler, nullptr, nullptr, APR_HOOK_MIDDLE);
+    kiv_apache_register_body_length_filter();
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ public:
         return true;
     }
 
-    // Apache sends the block with the first bytes that leave its buffers.
+    // Apache sends the block with the first bytes that leave its buffers. Its body is held to the length.
     Status send_headers(const ResponseHeaders& response) override {
         record().status = response.response_code;
+        if (response.content_length) ap_set_content_length(&record(), *response.content_length);
         return Status::ok;
     }
 

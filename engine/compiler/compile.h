@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/host.h"
+#include "engine/module/running_script.h"
 
 namespace kiv {
 
@@ -29,9 +30,5 @@ inline const char* vorn_compiled_file_name() {
 inline Long vorn_compiled_line() {
     return compiled_location->line;
 }
-
-// Names a global variable that every scope sees, such as "_GET". For start-up.
-void vorn_register_auto_global(std::string_view name);
-bool vorn_is_auto_global(std::string_view name);
 
 }  // namespace kiv

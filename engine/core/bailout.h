@@ -28,7 +28,7 @@ bool vorn_guard(Step&& step) {
     } catch (const Bailout&) {
         return false;
     } catch (const std::bad_alloc&) {
-        vorn_out_of_memory("malloc", 0);
+        vorn_out_of_memory("operator new");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/compiler/compile.h"
 #include "engine/core/bailout.h"
+#include "engine/core/held_reports.h"
 #include "engine/core/host.h"
 #include "engine/executor/error_handler.h"
 #include "engine/executor/execution.h"
@@ -22,14 +23,18 @@ bool goes_to_handler(Level level) {
     return (level_bit(level) & handled_levels) != 0 && vorn_has_error_handler();
 }
 
-void report(Level level, const String& message) {
-    const SourceLocation where =
-        (level_bit(level) & core_levels) != 0 ? SourceLocation{} : vorn_current_location();
+void report_at(Level level, SourceLocation where, const String& message) {
+    if (held_reports != nullptr) return held_reports->push_back({level, where, message});
     if (goes_to_handler(level)) {
         const ScopedChange paused(compiled_location, nullptr);
         if (vorn_run_error_handler(level, message, where)) return;
     }
     host.error(level, where, message);
+}
+
+void report(Level level, const String& message) {
+    report_at(level, (level_bit(level) & core_levels) != 0 ? SourceLocation{} : vorn_current_location(),
+              message);
 }
 
 [[noreturn]] void report_and_leave(Level level, const String& message) {
@@ -69,6 +74,10 @@ void vorn_compile_error(const char* format, ...) {
     const String message = String::vformat(format, arguments);
     va_end(arguments);
     report_and_leave(Level::compile_error, message);
+}
+
+void vorn_release_report(const HeldReport& report) {
+    report_at(report.level, report.where, report.message);
 }
 
 String vorn_format_location_message(const char* what) {

@@ -37,6 +37,10 @@ struct UtilityFunctions {
     std::optional<std::string_view> (*config_value)(std::string_view name);
 
     void (*tick)(Long interval);
+
+    // Removes what the process would leave behind it, such as a request's upload files, when running out of
+    // memory ends it. It must not allocate.
+    void (*before_exit)() = nullptr;
 };
 
 inline constinit UtilityFunctions host{};

@@ -1,13 +1,19 @@
 #include "engine/core/memory.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/errors.h"
+#include "engine/core/host.h"
 #include "engine/core/sizes.h"
+#include "platform/descriptor.h"
 
 namespace kiv {
 namespace {
@@ -50,6 +56,32 @@ void* resize_large(MemoryBlockHeader* header, size_t size, const char* routine) 
     if (resized == nullptr) vorn_out_of_memory(routine, size);
     resized->link_behind(ring);
     return resized + 1;
+}
+
+// Nothing here may allocate. The message goes straight to the descriptor, which under Apache is its error
+// log: a buffer in front of it would be lost at _Exit.
+[[noreturn]] void end_for_lack_of_memory(const char* routine, std::optional<size_t> size) {
+    std::array<char, 160> line{};
+    char* end = line.data();
+    const auto add = [&](std::string_view text) {
+        const size_t room = static_cast<size_t>(line.data() + line.size() - end);
+        end = std::copy_n(text.data(), std::min(text.size(), room), end);
+    };
+    add("FATAL:  ");
+    add(routine);
+    add("():  Unable to allocate ");
+    if (size) {
+        end = std::to_chars(end, line.data() + line.size(), *size).ptr;
+        add(" bytes\n");
+    } else {
+        add("memory\n");
+    }
+    write_all(STDERR_FILENO, {line.data(), end});
+
+    // The clean-up must not bring the process back here.
+    static constinit bool cleaning_up = false;
+    if (host.before_exit != nullptr && !std::exchange(cleaning_up, true)) host.before_exit();
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -99,8 +131,11 @@ size_t vorn_swept_block_count() {
 }
 
 void vorn_out_of_memory(const char* routine, size_t size) {
-    std::fprintf(stderr, "FATAL:  %s():  Unable to allocate %zu bytes\n", routine, size);
-    std::_Exit(1);
+    end_for_lack_of_memory(routine, size);
+}
+
+void vorn_out_of_memory(const char* routine) {
+    end_for_lack_of_memory(routine, std::nullopt);
 }
 
 void report_size_overflow() {

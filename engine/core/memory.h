@@ -74,7 +74,10 @@ void vorn_release_request_memory();
 // How many blocks all sweeps so far found still in use. Exact only in the sanitizer build.
 size_t vorn_swept_block_count();
 
+// Ends the process with a message on standard error, once the host has removed what it would leave behind.
+// The second form is for a failure whose size is not known, such as a std::bad_alloc.
 [[noreturn]] void vorn_out_of_memory(const char* routine, size_t size);
+[[noreturn]] void vorn_out_of_memory(const char* routine);
 
 // Derive from this to have `new` and `delete` use request memory.
 struct RequestAllocated {

@@ -1,4 +1,4 @@
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 
 #include "engine/executor/internal_call.h"
 #include "engine/executor/loop.h"

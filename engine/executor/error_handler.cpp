@@ -1,8 +1,8 @@
 #include "engine/executor/error_handler.h"
 
 #include "engine/core/unit_state.h"
-#include "engine/executor/callback.h"
 #include "engine/executor/scope.h"
+#include "engine/module/callback.h"
 
 namespace kiv {
 namespace {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/host.h"
+#include "engine/module/running_script.h"
 #include "engine/value/value.h"
 
 namespace kiv {
@@ -17,21 +18,7 @@ bool vorn_run_script(const FileHandle& file);
 // Runs statements in the active scope. Messages name the code by `description`.
 Status vorn_eval_string(const String& code, const String& description);
 
-// The value of an expression; nothing when it does not compile.
-std::optional<Value> vorn_eval_expression(const String& code, const String& description);
-
-// Both tables stay where they are while script code runs, and are never replaced.
-Array& vorn_global_symbol_table();
-Array& vorn_active_symbol_table();
-
 bool vorn_is_executing();
-
-// "main" in top-level code.
-const char* vorn_active_function_name();
-
-// "[no active file]" and 0 when nothing runs.
-const char* vorn_executed_file_name();
-Long vorn_executed_line();
 
 // For an internal function that asks about the call it was called from.
 struct CallerArguments {

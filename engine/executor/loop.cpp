@@ -6,15 +6,43 @@
 namespace kiv {
 namespace {
 
+// No default: the compiler's switch warning names an opcode without a handler.
 constexpr InstructionHandler* handler_for(Opcode opcode) {
-    if (opcode >= OP_ADD && opcode <= OP_IS_LESS_OR_EQUAL) return op_binary;
-    if (opcode >= OP_ADD_ASSIGN && opcode <= OP_BIT_XOR_ASSIGN) return op_compound_assign;
-    if (opcode >= OP_PRE_INCREMENT && opcode <= OP_POST_DECREMENT) return op_increment;
-    if (is_fetch(opcode)) {
-        constexpr std::array by_kind{op_fetch_variable, op_fetch_element, op_fetch_property};
-        return by_kind[static_cast<size_t>(fetch_kind(opcode))];
-    }
     switch (opcode) {
+        case OP_NOP: return op_nop;
+        case OP_ADD:
+        case OP_SUBTRACT:
+        case OP_MULTIPLY:
+        case OP_DIVIDE:
+        case OP_MODULO:
+        case OP_SHIFT_LEFT:
+        case OP_SHIFT_RIGHT:
+        case OP_CONCAT:
+        case OP_BIT_OR:
+        case OP_BIT_AND:
+        case OP_BIT_XOR:
+        case OP_BOOL_XOR:
+        case OP_IS_IDENTICAL:
+        case OP_IS_NOT_IDENTICAL:
+        case OP_IS_EQUAL:
+        case OP_IS_NOT_EQUAL:
+        case OP_IS_LESS:
+        case OP_IS_LESS_OR_EQUAL: return op_binary;
+        case OP_ADD_ASSIGN:
+        case OP_SUBTRACT_ASSIGN:
+        case OP_MULTIPLY_ASSIGN:
+        case OP_DIVIDE_ASSIGN:
+        case OP_MODULO_ASSIGN:
+        case OP_SHIFT_LEFT_ASSIGN:
+        case OP_SHIFT_RIGHT_ASSIGN:
+        case OP_CONCAT_ASSIGN:
+        case OP_BIT_OR_ASSIGN:
+        case OP_BIT_AND_ASSIGN:
+        case OP_BIT_XOR_ASSIGN: return op_compound_assign;
+        case OP_PRE_INCREMENT:
+        case OP_PRE_DECREMENT:
+        case OP_POST_INCREMENT:
+        case OP_POST_DECREMENT: return op_increment;
         case OP_BIT_NOT:
         case OP_BOOL_NOT:
         case OP_BOOL: return op_unary;
@@ -61,12 +89,30 @@ constexpr InstructionHandler* handler_for(Opcode opcode) {
         case OP_UNSET_ELEMENT: return op_unset_element;
         case OP_ISSET_OR_EMPTY: return op_isset_or_empty;
         case OP_EXIT: return op_exit;
+        case OP_FETCH_READ:
+        case OP_FETCH_WRITE:
+        case OP_FETCH_READ_WRITE:
+        case OP_FETCH_ISSET:
+        case OP_FETCH_ARG:
+        case OP_FETCH_UNSET: return op_fetch_variable;
+        case OP_FETCH_ELEMENT_READ:
+        case OP_FETCH_ELEMENT_WRITE:
+        case OP_FETCH_ELEMENT_READ_WRITE:
+        case OP_FETCH_ELEMENT_ISSET:
+        case OP_FETCH_ELEMENT_ARG:
+        case OP_FETCH_ELEMENT_UNSET: return op_fetch_element;
+        case OP_FETCH_PROPERTY_READ:
+        case OP_FETCH_PROPERTY_WRITE:
+        case OP_FETCH_PROPERTY_READ_WRITE:
+        case OP_FETCH_PROPERTY_ISSET:
+        case OP_FETCH_PROPERTY_ARG:
+        case OP_FETCH_PROPERTY_UNSET: return op_fetch_property;
         case OP_FETCH_ELEMENT_OF_TEMP: return op_fetch_element_of_temp;
         case OP_FETCH_CONSTANT: return op_fetch_constant;
         case OP_DECLARE: return op_declare;
         case OP_TICKS: return op_ticks;
-        default: return op_nop;
     }
+    return op_nop;  // not an opcode
 }
 
 constexpr auto handlers = [] {

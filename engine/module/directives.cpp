@@ -18,6 +18,11 @@ struct Directives {
 
 ProcessLocal<Directives> directives;
 
+// On a shared server the lock is what keeps a site's scripts within the bounds that its operator set.
+bool may_change(const IniEntry& entry, IniAccess access) {
+    return entry.allows(access) && !(access == IniAccess::script && entry.locked());
+}
+
 bool accepts(const IniEntry& entry, IniValue value, IniStage stage) {
     return !entry.on_change || entry.on_change(value, stage) == Status::ok;
 }
@@ -89,7 +94,7 @@ void vorn_ini_sort_entries() {
 
 Status vorn_ini_alter(std::string_view name, std::string_view value, IniAccess access, IniStage stage) {
     IniEntry* entry = directives->entries.find(name);
-    if (entry == nullptr || !entry->allows(access)) return Status::failed;
+    if (entry == nullptr || !may_change(*entry, access)) return Status::failed;
     std::string text(up_to_nul(value));
     if (!accepts(*entry, text, stage)) return Status::failed;
     if (!entry->modified) {
@@ -105,7 +110,7 @@ Status vorn_ini_alter(std::string_view name, std::string_view value, IniAccess a
 Status vorn_ini_restore(std::string_view name, IniStage stage) {
     IniEntry* entry = directives->entries.find(name);
     if (entry == nullptr) return Status::failed;
-    if (stage != IniStage::runtime || entry->allows(IniAccess::script)) restore(*entry, stage);
+    if (stage != IniStage::runtime || may_change(*entry, IniAccess::script)) restore(*entry, stage);
     return Status::ok;
 }
 

@@ -50,6 +50,9 @@ struct IniEntry : IniDefinition {
     bool allows(IniAccess access) const {
         return (static_cast<Long>(modifiable) & static_cast<Long>(access)) != 0;
     }
+
+    // Set by the server's administrator for this request. Scripts can neither change it nor restore it.
+    bool locked() const { return modified && modified_by == IniAccess::system; }
 };
 
 // Each handler runs with the file's value, or with the default if there is none or it refuses that. A name
@@ -63,10 +66,11 @@ const Registry<IniEntry>& vorn_ini_entries();
 // Orders vorn_ini_entries by name, ignoring case, for the rest of the process.
 void vorn_ini_sort_entries();
 
-// Changes a directive until the end of the request. The value ends at its first NUL.
+// Changes a directive until the end of the request. The value ends at its first NUL. A script cannot change
+// a locked one.
 Status vorn_ini_alter(std::string_view name, std::string_view value, IniAccess access, IniStage stage);
 
-// At run time a directive that scripts may not change is left as it is.
+// At run time a directive that scripts may not change, or that is locked, is left as it is.
 Status vorn_ini_restore(std::string_view name, IniStage stage);
 
 // Restores every changed directive.

@@ -1,7 +1,6 @@
 #include "engine/module/modules.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/core/bailout.h"
 #include "engine/core/errors.h"
@@ -42,7 +41,6 @@ void vorn_activate_modules() {
     for (const ModuleEntry* module : *modules) {
         if (module->request_startup == nullptr || module->request_startup() == Status::ok) continue;
         vorn_report_error(Level::warning, "request_startup() for %s module failed", module->name);
-        std::exit(1);
     }
 }
 

@@ -26,6 +26,7 @@ Status vorn_startup_module(const ModuleEntry& module);
 
 // All of these go by the order of start-up.
 std::span<const ModuleEntry* const> vorn_modules();
+// A module whose request start-up fails is warned of, and the request goes on with the others.
 void vorn_activate_modules();
 void vorn_deactivate_modules();
 void vorn_shutdown_modules();

@@ -2,7 +2,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/unit_state.h"
-#include "engine/executor/execution.h"
+#include "engine/module/running_script.h"
 
 namespace kiv {
 namespace {

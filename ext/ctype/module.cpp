@@ -34,10 +34,8 @@ constexpr FunctionEntry functions[] = {
     {"ctype_xdigit", test_class<std::isxdigit>},
 };
 
-void info(const ModuleEntry& /*module*/) {
-    kiv_info_table_open();
-    kiv_info_row({"ctype functions", "enabled (experimental)"});
-    kiv_info_table_close();
+void info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {{"ctype functions", "enabled (experimental)"}});
 }
 
 }  // namespace

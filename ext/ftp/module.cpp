@@ -261,10 +261,8 @@ Status kiv_ftp_startup(const ModuleEntry& /*module*/) {
     return Status::ok;
 }
 
-void kiv_ftp_info(const ModuleEntry& /*module*/) {
-    kiv_info_table_open();
-    kiv_info_row({"FTP support", "enabled"});
-    kiv_info_table_close();
+void kiv_ftp_info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {{"FTP support", "enabled"}});
 }
 
 }  // namespace

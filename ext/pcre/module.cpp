@@ -32,11 +32,9 @@ Status startup(const ModuleEntry& /*module*/) {
     return Status::ok;
 }
 
-void info(const ModuleEntry& /*module*/) {
-    kiv_info_table_open();
-    kiv_info_row({"PCRE (Perl Compatible Regular Expressions) Support", "enabled"});
-    kiv_info_row({"PCRE Library Version", pcre_version_text()});
-    kiv_info_table_close();
+void info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {{"PCRE (Perl Compatible Regular Expressions) Support", "enabled"},
+                                     {"PCRE Library Version", pcre_version_text()}});
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "engine/executor/execution.h"
+#include "engine/core/errors.h"
+#include "engine/module/running_script.h"
 #include "ext/pcre/replacement_code.h"
 #include "ext/pcre/search.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 #include "ext/pcre/pattern.h"
 
 namespace kiv {

@@ -206,10 +206,8 @@ constexpr FunctionEntry functions[] = {
     {"posix_strerror", fn_posix_strerror},
 };
 
-void kiv_posix_info(const ModuleEntry& /*module*/) {
-    kiv_info_table_open();
-    kiv_info_row({"Revision", "$Revision: 1.5 $"});
-    kiv_info_table_close();
+void kiv_posix_info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {{"Revision", "$Revision: 1.5 $"}});
 }
 
 }  // namespace

@@ -103,10 +103,9 @@ public:
     const SaveHandler& handler() const override { return files_save_handler; }
 
     Status open(const String& save_path, const String& /*session_name*/) override {
-        const size_t mark = save_path.view().find(';');
-        const bool has_depth = mark != std::string_view::npos;
-        depth_ = has_depth ? static_cast<std::uint32_t>(read_long(save_path).value) : 0;
-        directory_ = save_path.substr(has_depth ? mark + 1 : 0);
+        const FilesSavePath parts = files_save_path(save_path);
+        depth_ = parts.depth;
+        directory_ = parts.folder;
         file_.reset();
         return Status::ok;
     }
@@ -175,5 +174,12 @@ std::shared_ptr<SessionStore> make_file_store() {
 }  // namespace
 
 constinit const SaveHandler files_save_handler{"files", make_file_store};
+
+FilesSavePath files_save_path(std::string_view save_path) {
+    const size_t mark = save_path.find(';');
+    if (mark == std::string_view::npos) return {.folder = save_path};
+    return {.depth = static_cast<std::uint32_t>(read_long(save_path).value),
+            .folder = save_path.substr(mark + 1)};
+}
 
 }  // namespace kiv

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "engine/core/bailout.h"
-#include "engine/executor/execution.h"
+#include "engine/module/running_script.h"
 #include "ext/session/settings.h"
 #include "ext/standard/encodings/md5.h"
 #include "ext/standard/math/random.h"

@@ -1,9 +1,9 @@
 // The session functions of scripts, and the module's hooks.
 #include "ext/session/module.h"
 
-#include "engine/compiler/compile.h"
 #include "engine/module/call.h"
 #include "engine/module/directives.h"
+#include "engine/module/running_script.h"
 #include "engine/value/number_text.h"
 #include "ext/session/session.h"
 #include "ext/session/settings.h"
@@ -31,8 +31,10 @@ void fn_session_name(Call& call) {
     exchange_setting(call, "session.name", session_settings->session_name);
 }
 
+// The directive's text: what the store uses may have been made absolute.
 void fn_session_save_path(Call& call) {
-    exchange_setting(call, "session.save_path", session_settings->save_path);
+    constexpr std::string_view directive = "session.save_path";
+    exchange_setting(call, directive, std::string(vorn_ini_get_string(directive).value_or("")));
 }
 
 void fn_session_cache_limiter(Call& call) {
@@ -184,10 +186,7 @@ void kiv_session_request_shutdown() {
 }
 
 void kiv_session_info(const ModuleEntry& module) {
-    kiv_info_table_open();
-    kiv_info_row({"Session Support", "enabled"});
-    kiv_info_table_close();
-    kiv_info_module_directives(&module);
+    kiv_info_module_section(module, {{"Session Support", "enabled"}});
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ struct SaveHandler {
 extern const SaveHandler files_save_handler;
 extern const SaveHandler user_save_handler;
 
+// How the "files" handler reads its save path: "N;DIR" is the folder DIR with N levels of folders below it,
+// and a path without ';' is the folder alone. The folder is a part of the path.
+struct FilesSavePath {
+    std::uint32_t depth = 0;
+    std::string_view folder;
+};
+
+FilesSavePath files_save_path(std::string_view save_path);
+
 // The script's functions for open, close, read, write, destroy and gc.
 using SessionCallbacks = std::array<ValueRef, 6>;
 

@@ -5,6 +5,7 @@
 #include "ext/standard/url_rewriter/attribute_rewriter.h"
 #include "ext/standard/url_rewriter/url_scanner.h"
 #include "main/output/buffering.h"
+#include "main/server_api/response_headers.h"
 
 namespace kiv {
 namespace {
@@ -35,6 +36,7 @@ void kiv_session_trans_sid_start() {
     if (std::ranges::any_of(kiv_output_buffers(), is_rewriting_level)) return;
     if (kiv_output_buffer_start({}, chunk_size) != Status::ok) return;
     kiv_output_buffer_set_internal_handler(kiv_session_trans_sid_handler, "trans sid session", true);
+    kiv_response_body_recoded();  // links grow by the session's id
     kiv_url_adapt_reset();
     kiv_url_rewriter_activate();
 }

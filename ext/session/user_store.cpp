@@ -1,5 +1,5 @@
 // The "user" save handler, whose operations are functions of the script.
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 #include "ext/session/save_handler.h"
 
 namespace kiv {

@@ -1,6 +1,6 @@
 #include "ext/session/variables.h"
 
-#include "engine/executor/execution.h"
+#include "engine/module/running_script.h"
 #include "engine/value/table_visit.h"
 #include "ext/session/session.h"
 #include "ext/standard/values/serialization.h"

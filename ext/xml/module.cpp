@@ -74,7 +74,7 @@ void fn_xml_parse(Call& call) {
     if (!parser) return;
     const String data = call.string(1);
     const bool is_final = call.integer_or(2, 0) != 0;
-    call.returns(parser->parse(data, is_final) ? 1 : 0);
+    call.returns(XmlParser::parse(parser, data, is_final) ? 1 : 0);
 }
 
 void fn_xml_parse_into_struct(Call& call) {
@@ -85,7 +85,7 @@ void fn_xml_parse_into_struct(Call& call) {
     call.writable(2) = Array();
 
     XmlOutline outline(parser->outline_options, call.has(3));
-    const bool parsed = parser->parse_into(outline, document);
+    const bool parsed = XmlParser::parse_into(parser, outline, document);
     if (call.has(3)) call.writable(3) = std::move(outline.index);
     call.writable(2) = std::move(outline.values);
     call.returns(parsed ? 1 : 0);
@@ -212,12 +212,10 @@ Status startup(const ModuleEntry& /*module*/) {
     return Status::ok;
 }
 
-void info(const ModuleEntry& /*module*/) {
-    kiv_info_table_open();
-    kiv_info_row({"XML Support", "active"});
-    kiv_info_row({"XML Namespace Support", "active"});
-    kiv_info_row({"EXPAT Version", XML_ExpatVersion()});
-    kiv_info_table_close();
+void info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {{"XML Support", "active"},
+                                     {"XML Namespace Support", "active"},
+                                     {"EXPAT Version", XML_ExpatVersion()}});
 }
 
 }  // namespace

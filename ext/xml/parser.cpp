@@ -7,7 +7,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/stack_guard.h"
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 #include "engine/module/classes.h"
 #include "ext/standard/strings/letter_case.h"
 
@@ -78,32 +78,35 @@ void XmlParser::set_handler(XmlEvent event, ValueRef handler) {
     listen_for(event);
 }
 
-bool XmlParser::parse(std::string_view data, bool is_final) {
-    if (is_parsing_) return false;
-    const ScopedChange parsing(is_parsing_, true);
+bool XmlParser::parse(const Resource<XmlParser>& parser, std::string_view data, bool is_final) {
+    if (parser->is_parsing_) return false;
+    const ScopedChange parsing(parser->is_parsing_, true);
     // Expat follows references to internal entities by recursion, one level for each entity in the chain, and
     // each level is declared in the document. So what has been read up to the end of the declarations bounds
     // the depth.
-    if (!declarations_over_) nestable_ += nestable_references(data);
-    XML_Status status = XML_STATUS_ERROR;
-    vorn_with_stack_room(nestable_ * stack_for_each_level, [&] {
-        status = XML_Parse(expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
+    if (!parser->declarations_over_) parser->nestable_ += nestable_references(data);
+    return parser->relay_.call(parser, [&] {
+        XML_Status status = XML_STATUS_ERROR;
+        vorn_with_stack_room(parser->nestable_ * stack_for_each_level, [&] {
+            status = XML_Parse(parser->expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
+        });
+        return status == XML_STATUS_OK;
     });
-    relay_.resume();
-    return status == XML_STATUS_OK;
 }
 
-bool XmlParser::parse_into(XmlOutline& outline, std::string_view document) {
-    if (is_parsing_) return false;
+bool XmlParser::parse_into(const Resource<XmlParser>& parser, XmlOutline& outline,
+                           std::string_view document) {
+    if (parser->is_parsing_) return false;
     for (const XmlEvent event :
          {XmlEvent::unhandled, XmlEvent::start_element, XmlEvent::end_element, XmlEvent::character_data}) {
-        listen_for(event);
+        parser->listen_for(event);
     }
-    const ScopedChange outlining(outline_, &outline);
-    return parse(document, true);
+    const ScopedChange outlining(parser->outline_, &outline);
+    return parse(parser, document, true);
 }
 
-// A bailout must not unwind through expat: it stops the parser, and `parse` takes it up again.
+// A bailout must not unwind through expat: it stops the parser, and the relay takes it up again once expat
+// has returned.
 template <auto member, class... Arguments>
 void XmlParser::callback(void* self, Arguments... arguments) {
     XmlParser& parser = *static_cast<XmlParser*>(self);

@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
-#include "engine/core/bailout.h"
 #include "engine/module/library_handle.h"
+#include "engine/module/library_relay.h"
 #include "engine/module/resources.h"
 #include "ext/xml/encodings.h"
 #include "ext/xml/outline.h"
@@ -41,9 +41,9 @@ public:
 
     void set_handler(XmlEvent event, ValueRef handler);
 
-    // Both fail when a handler of this parser calls them.
-    bool parse(std::string_view data, bool is_final);
-    bool parse_into(XmlOutline& outline, std::string_view document);
+    // Both fail when a handler of this parser calls them. They hold the parser, which a handler may free.
+    static bool parse(const Resource<XmlParser>& parser, std::string_view data, bool is_final);
+    static bool parse_into(const Resource<XmlParser>& parser, XmlOutline& outline, std::string_view document);
 
     Long id = 0;
     Long case_folding = 1;
@@ -87,7 +87,7 @@ private:
     LibraryHandle<XML_ParserStruct, XML_ParserFree> expat_;
     std::array<ValueRef, event_count> handlers_;
     XmlOutline* outline_ = nullptr;
-    BailoutRelay relay_;
+    LibraryRelay relay_;
     std::array<bool, event_count> heard_{};  // the events whose callbacks the script or an outline asked for
     bool is_parsing_ = false;
     bool declarations_over_ = false;

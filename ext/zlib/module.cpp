@@ -47,12 +47,9 @@ Status kiv_zlib_request_startup() {
 }
 
 void kiv_zlib_info(const ModuleEntry& module) {
-    kiv_info_table_open();
-    kiv_info_row({"ZLib Support", "enabled"});
-    kiv_info_row({"Compiled Version", "1.1.4"});
-    kiv_info_row({"Linked Version", zlibVersion()});
-    kiv_info_table_close();
-    kiv_info_module_directives(&module);
+    kiv_info_module_section(
+        module,
+        {{"ZLib Support", "enabled"}, {"Compiled Version", "1.1.4"}, {"Linked Version", zlibVersion()}});
 }
 
 constexpr FunctionEntry functions[] = {

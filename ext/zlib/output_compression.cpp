@@ -1,8 +1,8 @@
 #include "ext/zlib/output_compression.h"
 
 #include "engine/core/unit_state.h"
-#include "engine/executor/execution.h"
 #include "engine/module/call.h"
+#include "engine/module/running_script.h"
 #include "ext/zlib/codec.h"
 #include "ext/zlib/functions.h"
 #include "main/output/buffering.h"
@@ -78,6 +78,7 @@ bool handler_takes_chunk(OutputMode mode) {
 void kiv_zlib_output_compression_start(Long chunk_size) {
     const std::optional<Coding> coding = accepted_coding();
     if (!coding || announce(*coding) != Status::ok) return;
+    kiv_response_body_recoded();
     response->coding = *coding;
     response->handler_is_passive = true;
     // Beneath the levels that other modules opened as the request began, such as the rewriting of links for a
@@ -100,7 +101,8 @@ void fn_ob_gzhandler(Call& call) {
         response->stream.reset();
         return call.returns(text);
     }
-    if (mode.is_last()) kiv_response_header_add(String::format("Content-Length: %zu", chunk->size()));
+    // Only a chunk that is the whole body knows the length of what is sent.
+    kiv_response_body_recoded(mode.is_last() ? std::optional<std::uint64_t>(chunk->size()) : std::nullopt);
     call.returns(*chunk);
 }
 

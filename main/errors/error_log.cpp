@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "main/files/access.h"
-#include "main/server_api/request_state.h"
+#include "engine/core/unit_state.h"
+#include "main/files/directive_paths.h"
 #include "main/server_api/server_module.h"
 #include "platform/c_string.h"
 #include "platform/clock.h"
@@ -36,22 +36,6 @@ std::string time_stamp() {
     return std::string(format_time_parts(text, "[%d-%b-%Y %H:%M:%S] ", parts));
 }
 
-// A relative name is fixed now, or a later change of directory would move the log past the checks.
-std::optional<Path> admit_log_file(std::string_view name) {
-    if (name.starts_with('/')) return kiv_admit_path(Path(name), OwnerCheck::file_or_directory);
-    const std::optional<std::string> directory =
-        request_state->during_request_startup
-            ? std::string(directory_part(request_state->info.translated_path))
-            : current_directory();
-    if (!directory) return std::nullopt;
-    return kiv_admit_path(Path(*directory + '/' + std::string(name)), OwnerCheck::file_or_directory);
-}
-
-// The configuration file's value is trusted also when a script goes back to it.
-bool is_trusted(IniValue value, IniStage stage) {
-    return stage != IniStage::runtime || value == vorn_ini_find(directive_name)->master_value();
-}
-
 }  // namespace
 
 void kiv_log_error_line(std::string_view message) {
@@ -65,11 +49,11 @@ void kiv_log_error_line(std::string_view message) {
 
 Status kiv_error_log_on_change(IniValue value, IniStage stage) {
     const std::string_view name = value.value_or("");
-    if (name.empty() || is_trusted(value, stage)) {
+    if (name.empty() || kiv_directive_value_is_trusted(directive_name, value, stage)) {
         *log_file = {.path = Path(name), .set_by_server = stage == IniStage::activate};
         return Status::ok;
     }
-    std::optional<Path> admitted = admit_log_file(name);
+    std::optional<Path> admitted = kiv_admit_script_path(name, OwnerCheck::file_or_directory);
     if (!admitted) return Status::failed;
     *log_file = {.path = std::move(*admitted), .checked = true};
     return Status::ok;

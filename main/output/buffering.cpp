@@ -6,7 +6,7 @@
 
 #include "engine/core/scope_guard.h"
 #include "engine/core/unit_state.h"
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 #include "engine/module/constants.h"
 #include "main/output/output.h"
 

@@ -1,6 +1,8 @@
 #include "main/server_api/response_headers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 #include "engine/core/ascii.h"
 #include "engine/core/errors.h"
@@ -15,6 +17,7 @@
 namespace kiv {
 namespace {
 
+constexpr Long first_informational_status = 100;
 constexpr Long status_ok = 200;
 constexpr Long first_redirect_status = 300;
 constexpr Long status_found = 302;
@@ -22,6 +25,9 @@ constexpr Long last_redirect_status = 307;
 constexpr Long status_unauthorized = 401;
 
 constexpr size_t npos = std::string_view::npos;
+
+// Servers keep a body's length in a signed 64-bit offset.
+constexpr std::uint64_t largest_content_length = std::numeric_limits<std::int64_t>::max();
 
 RequestLocal<ResponseHeaders> response;
 
@@ -73,6 +79,24 @@ Status refuse_malformed_header() {
     return Status::failed;
 }
 
+// An informational status announces another response to come, so whatever followed it would be read as that.
+Status refuse_informational_status(Long code) {
+    vorn_report_error(Level::warning, "Cannot add header information - status %d is informational", code);
+    return Status::failed;
+}
+
+// Digits only: a sign, a second number or a blank inside would leave the client to guess where the body ends.
+Status set_content_length(std::string_view value) {
+    std::uint64_t length = 0;
+    const char* const end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, length);
+    if (error != std::errc() || stop != end || length > largest_content_length)
+        return refuse_malformed_header();
+    // The script measured the body before the runtime changed it.
+    if (!response->body_recoded) response->content_length = length;
+    return Status::ok;
+}
+
 void keep(ResponseHeader header) {
     std::vector<ResponseHeader>& headers = response->headers;
     if (header.replace && header.has_colon()) {
@@ -86,6 +110,11 @@ void keep(ResponseHeader header) {
 // Applies what the header means for the response as a whole, and stores it.
 Status add_field(ResponseHeader header) {
     if (header.has_colon() && !is_token(header.name())) return refuse_malformed_header();
+    // The body is framed by the server alone. Were these two passed on as lines, the body could end elsewhere
+    // than the client is told, and a kept-alive connection would read what the script put after it as the
+    // next response. The server chunks a body of unknown length itself.
+    if (is_named(header, "Content-Length")) return set_content_length(header.value());
+    if (is_named(header, "Transfer-Encoding")) return Status::ok;
     Long& code = response->response_code;
     if (is_named(header, "Content-Type")) {
         kiv_content_type_add_charset(header);
@@ -117,8 +146,15 @@ Status kiv_response_header_add(std::string_view line, bool replace) {
     while (!line.empty() && ascii::is_space(line.back())) line.remove_suffix(1);
     if (std::ranges::any_of(line, is_control)) return refuse_malformed_header();
     if (!ascii::starts_with_nocase(line, "HTTP/")) return add_field({line, replace});
-    response->response_code = kiv_status_line_code(line);
+    const Long code = kiv_status_line_code(line);
+    if (code >= first_informational_status && code < status_ok) return refuse_informational_status(code);
+    response->response_code = code;
     return Status::ok;
+}
+
+void kiv_response_body_recoded(std::optional<std::uint64_t> length) {
+    response->body_recoded = true;
+    response->content_length = length;
 }
 
 Status kiv_response_headers_send() {

@@ -1,6 +1,8 @@
 // The status and the header lines of the response, which are sent once, before the body.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@ struct ResponseHeader {
 struct ResponseHeaders {
     Long response_code = 200;
     std::vector<ResponseHeader> headers;  // those that the server did not take
+    // Announced as Content-Length. The server sends no more body than this, and it closes the connection
+    // after a body that stops short, for only that tells the client where such a body ends.
+    std::optional<std::uint64_t> content_length;
+    bool body_recoded = false;  // the runtime changes the body's bytes on their way out
     bool send_default_content_type = true;
     bool sent = false;
 };
@@ -31,8 +37,14 @@ struct ResponseHeaders {
 ResponseHeaders& kiv_response_headers();
 
 // Fails with a warning once the headers were sent, and for a line that would corrupt the header block. A line
-// starting with "HTTP/" sets the status, as do Location and WWW-Authenticate.
+// starting with "HTTP/" sets the status, unless it is an informational one (1xx), as do Location and
+// WWW-Authenticate. The server frames the body: Content-Length sets ResponseHeaders::content_length, and
+// Transfer-Encoding is dropped.
 Status kiv_response_header_add(std::string_view line, bool replace = true);
+
+// From now on the runtime recodes the body, as compression does, so that no length that the script announced
+// or will announce holds for it. `length` is that of the recoded body, when it is known.
+void kiv_response_body_recoded(std::optional<std::uint64_t> length = std::nullopt);
 
 // Does nothing when they were sent before.
 Status kiv_response_headers_send();

@@ -15,6 +15,7 @@ bool kiv_is_uploaded_file(std::string_view path);
 // For a file that the script has moved.
 void kiv_upload_file_forget(std::string_view path);
 
+// Allocates nothing, so that it can run when memory has run out.
 void kiv_upload_files_delete();
 
 }  // namespace kiv

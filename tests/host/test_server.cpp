@@ -94,6 +94,8 @@ Status TestServer::send_headers(const ResponseHeaders& response) {
     for (const ResponseHeader& header : response.headers) {
         if (header.has_colon()) unsent_.append(header.line.view()).append("\n");
     }
+    if (response.content_length)
+        unsent_ += "Content-Length: " + std::to_string(*response.content_length) + '\n';
     if (response.send_default_content_type) unsent_ += "Content-type: " + default_content_type_ + '\n';
     unsent_ += '\n';
     return Status::ok;

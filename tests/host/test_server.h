@@ -12,7 +12,8 @@ namespace kiv {
 
 class TestServer final : public ServerModule {
 public:
-    // Puts "Status: 200", the header lines and an empty line before each response's body.
+    // Puts "Status: 200", the header lines and an empty line before each response's body. The body is not
+    // held to its Content-Length.
     bool prints_headers = false;
 
     // Runs the script as one request. Every request has the same variables and body.

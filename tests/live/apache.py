@@ -11,6 +11,7 @@
 or, for a server of one's own, `with Apache(ini=..., conf=..., files=...) as server:`.
 
 In `ini` and `conf`, {site} stands for the document root and {tmp} for a folder that scripts may write to.
+`address_space` limits each of the server's processes to that many bytes, as `ulimit -v` does.
 Stopping the server fails the test if a process crashed or a sanitizer reported something.
 """
 
@@ -111,7 +112,8 @@ class Response:
 class Apache:
     """One process serves all requests unless `processes` says otherwise, so that each inherits from the last."""
 
-    def __init__(self, ini="", conf="", files=None, modules=(), env=None, processes=1, mpm="prefork"):
+    def __init__(self, ini="", conf="", files=None, modules=(), env=None, processes=1, mpm="prefork",
+                 address_space=None):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="kiv-live-", dir="/tmp")).resolve()
         self.site = self.root / "site"
         self.tmp = self.root / "tmp"
@@ -121,6 +123,7 @@ class Apache:
         self._modules = [f"mpm_{mpm}", "authz_core", "dir", "mime", *modules]
         self._env = env or {}
         self._processes = processes
+        self._address_space = address_space
         self._script_numbers = itertools.count(1)
         # Apache will not serve as root.
         self._user = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
@@ -186,6 +189,9 @@ class Apache:
         environment |= sanitizer_environment() | self._env
         # The server gets a session of its own, but does not outlive a test that is killed.
         command = ["setpriv", "--pdeathsig", "TERM", APACHE, "-d", self.root, "-f", "apache.conf", "-DNO_DETACH"]
+        if self._address_space:
+            # As an operator would, in the shell that starts Apache.
+            command = ["sh", "-c", f'ulimit -v {self._address_space >> 10} && exec "$@"', "sh", *command]
         with open(self.root / "error.log", "w") as log:
             self.process = subprocess.Popen(command, env=environment, cwd="/", stdout=log, stderr=log, umask=0o022)
 
@@ -240,6 +246,20 @@ class Apache:
             method = method or ("GET" if body is None else "POST")
             connection.request(method, path, to_bytes(body), form | (headers or {}))
             return Response.of(connection.getresponse())
+        finally:
+            connection.close()
+
+    def request_all(self, paths):
+        """GETs the paths in turn over one connection that is kept alive, so that one process answers them all."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=PATIENCE)
+        try:
+            responses = []
+            for path in paths:
+                connection.request("GET", path)
+                responses.append(Response.of(connection.getresponse()))
+                if responses[-1].headers.get("Connection", "").lower() == "close":
+                    raise AssertionError(f"the server closed the connection after {path}")
+            return responses
         finally:
             connection.close()
 

@@ -113,8 +113,9 @@ class Functions(ApacheTestCase):
         self.assertNotEqual(self.server.run("<?kiv echo getmypid();").text, process)
 
     def test_the_information_section(self):
-        page = self.server.run("<?kiv kivinfo();", headers={"Authorization": "Basic YW5uOnNlY3JldA==", "X-A": "<b>"}).text
-        for text in ["Apache/1.3.27-dev", "mod_kiv4", "Connection: 60 - Keep-Alive: 5", "Apache Environment", "xbithack"]:
+        response = self.server.run("<?kiv kivinfo();", headers={"Authorization": "Basic YW5uOnNlY3JldA==", "X-A": "<b>"})
+        page = response.text
+        for text in [response.headers["Server"], "mod_kiv4", "Connection: 60 - Keep-Alive: 5", "Apache Environment", "xbithack"]:
             self.assertIn(text, page)
         self.assertRegex(page, r"X-A.*&lt;b&gt;")
         self.assertNotRegex(page, "YW5uOnNlY3JldA|secret")

@@ -92,6 +92,14 @@ class ResponseTest(ApacheTestCase):
             headers = self.request(path, "gzip").headers
             self.assertEqual((headers["Vary"], "Content-Length" in headers), (vary, has_length), path)
 
+    def test_a_length_that_the_script_measured_before_compression_is_dropped(self):
+        expected = self.server.request("/plain.kiv").body
+        for folder, start in ("auto", ""), ("", "ob_start('ob_gzhandler', 1000);"), ("", "ob_start('ob_gzhandler');"):
+            with self.subTest(folder=folder, start=start):
+                script = f'<?kiv {start} header("Content-Length: 5"); {LINES} flush();'
+                response = self.server.run(script, folder=folder, headers={"Accept-Encoding": "gzip"})
+                self.assertEqual(zlib.decompress(response.body, 31), expected)
+
     def run_compressed(self, script):
         response = self.server.run(script, folder="auto", headers={"Accept-Encoding": "deflate"})
         return zlib.decompress(response.body).decode()

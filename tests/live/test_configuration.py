@@ -32,6 +32,16 @@ class Directives(ApacheTestCase):
         <Files shared.kiv>
             kiv_value precision 6
         </Files>
+        <Directory {site}/admin>
+            kiv_admin_value include_path /admin
+            kiv_admin_flag display_errors Off
+            kiv_admin_value session.save_path {tmp}/admin
+            kiv_admin_flag allow_url_fopen Off
+            kiv_value precision 2
+        </Directory>
+        <Directory {site}/admin/inner>
+            kiv_value include_path /inner
+        </Directory>
     """
 
     def settings(self, folder, *names, file="settings.kiv"):
@@ -79,6 +89,25 @@ class Directives(ApacheTestCase):
         self.server.write("locked/part.html", "<?kiv echo 'part|';", 0o755)
         script = '<?kiv ini_restore("open_basedir"); virtual("part.html"); echo ini_get("open_basedir");'
         self.assertEqual(self.server.run(script, folder="locked").text, f"part|{self.server.site}/locked/")
+
+    def test_scripts_can_neither_change_nor_restore_an_admin_setting(self):
+        script = """<?kiv
+            function attempt($name, $value) {
+                echo $name, " ", var_export(ini_set($name, $value), true), " ", ini_get($name), " ";
+                echo var_export(ini_restore($name), true), " ", ini_get($name), "\n";
+            }
+            attempt("include_path", "/elsewhere"); attempt("display_errors", "1");
+            attempt("session.save_path", "/tmp"); attempt("allow_url_fopen", "1"); attempt("precision", "5");
+            session_save_path("/tmp"); echo session_save_path();"""
+        locked = "\n".join(f"{name} false {value} NULL {value}" for name, value in [
+            ("include_path", "/admin"), ("display_errors", "0"), ("session.save_path", f"{self.server.tmp}/admin"),
+            ("allow_url_fopen", "0")])
+        for folder in ["admin", "admin/inner"]:
+            self.assertEqual(self.server.run(script, folder=folder).text,
+                             f"{locked}\nprecision '2' 5 NULL 1\n{self.server.tmp}/admin", folder)
+        # The lock ends with the request.
+        self.assertEqual(self.server.run('<?kiv ini_set("include_path", "/x"); echo ini_get("include_path");').text,
+                         "/x")
 
     def test_htaccess_cannot_log_outside_the_base_directory(self):
         self.server.write("locked/logs/.htaccess", f"kiv_value error_log {self.server.tmp}/outside.log")

@@ -1,10 +1,40 @@
 """The information page as the server sends it, and the browser capabilities that are read as it starts."""
 
 import base64
+import html
+import os
 import re
+import subprocess
+import time
 import unittest
 
-from apache import Apache, ApacheTestCase
+from apache import APACHE, BUILD, CHECKOUT, Apache, ApacheTestCase
+
+ROW = re.compile(r'<td bgcolor="#ccccff" ><b>(.*?)</b></td><td align="left">(.*?)</td></tr>')
+TRUTHS = ("System", "Build Date", "Configure Command", "Apache Version", "Hostname:Port")
+
+
+def rows(page):
+    """The first value of each label in the page's tables of two columns."""
+    found = {}
+    for label, value in ROW.findall(page):
+        found.setdefault(html.unescape(label), html.unescape(value))
+    return found
+
+
+def build_date():
+    """The date of the build's source, which the build takes from its last commit."""
+    epoch = os.environ.get("SOURCE_DATE_EPOCH") or subprocess.run(
+        ["git", "-C", CHECKOUT, "log", "-1", "--format=%ct"], capture_output=True, text=True, check=True).stdout
+    return time.strftime("%b %e %Y %H:%M:%S", time.gmtime(int(epoch)))
+
+
+def configure_command():
+    """The build type and the project's options, as the build's cache holds them."""
+    cache = (BUILD / "CMakeCache.txt").read_text()
+    settings = re.findall(r"(?m)^(CMAKE_BUILD_TYPE):\w+=(.+)$", cache)
+    settings += sorted(re.findall(r"(?m)^(KIV_\w+):(?!INTERNAL)\w+=(.*)$", cache))
+    return " 'cmake'" + "".join(f" '-D{name}={value}'" for name, value in settings)
 
 
 class InformationPage(ApacheTestCase):
@@ -17,6 +47,19 @@ class InformationPage(ApacheTestCase):
         addresses = re.findall(r'"(/info\.kiv\?=[^"]*)"', self.server.request("/info.kiv").text)
         self.assertEqual([self.server.request(address).body[:6] for address in addresses],
                          [b"GIF89a", b"GIF89a", b"<html>"])
+
+    def test_it_tells_of_this_machine_this_build_and_this_server(self):
+        response = self.server.request("/info.kiv", headers={"Host": "elsewhere.example:81"})
+        found = rows(response.text)
+        self.assertEqual({label: found.get(label) for label in TRUTHS}, {
+            "System": " ".join(os.uname()),
+            "Build Date": build_date(),
+            "Configure Command": configure_command(),
+            "Apache Version": response.headers["Server"],
+            "Hostname:Port": f"127.0.0.1:{self.server.port}",
+        })
+        served_version = subprocess.run([APACHE, "-v"], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(found["Apache Version"].split()[0], re.search(r"Server version: (\S+)", served_version)[1])
 
     def test_it_shows_neither_the_password_nor_the_markup_of_a_request(self):
         login = base64.b64encode(b"visitor:sesame").decode()

@@ -1,10 +1,13 @@
 """What scripts see of a request, and what clients see of a response."""
 
 import base64
+import http.client
+import io
 import os
 import unittest
+import zlib
 
-from apache import ApacheTestCase
+from apache import ApacheTestCase, Response
 
 
 def basic(credentials, scheme="Basic"):
@@ -117,6 +120,107 @@ class Responses(ApacheTestCase):
         options = self.server.run("ran", method="OPTIONS")
         self.assertEqual((options.status, options.body), (200, b""))
         self.assertEqual(self.server.run("ran", body="0\r\n\r\n", headers={"Transfer-Encoding": "chunked"}).status, 411)
+
+
+class Received(io.BytesIO):
+    """What a connection brought, for a client to read one response after another."""
+
+    def makefile(self, mode):
+        return self
+
+    def close(self):
+        pass
+
+
+# Were it sent after a body that the client thinks has ended, it would be taken for the next response.
+FORGED = r'"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged"'
+
+
+class Framing(ApacheTestCase):
+    """Each response carries as many body bytes as its headers announce, whatever the script sends."""
+
+    CONF = """
+        <Directory {site}/deflated>
+            SetOutputFilter DEFLATE
+        </Directory>
+    """
+    MODULES = ["deflate"]
+    FILES = {"next.kiv": '<?kiv echo "next";', "ten.txt": "0123456789"}
+
+    def exchange(self, path, method="GET", headers=""):
+        """Sends a request and then one for next.kiv on the same connection, and reads the responses as a
+        client would: a response whose body broke off is the last, with None after its body."""
+        requests = f"{method} {path} HTTP/1.1\r\nHost: a\r\n{headers}\r\nGET /next.kiv HTTP/1.1\r\nHost: a\r\n"
+        with self.server.connect() as client:
+            client.sendall(requests.encode() + b"Connection: close\r\n\r\n")
+            received = Received(b"".join(iter(lambda: client.recv(65536), b"")))
+        responses = []
+        for expected_method in method, "GET":
+            if received.tell() == len(received.getbuffer()):
+                break
+            response = http.client.HTTPResponse(received, method=expected_method)
+            response.begin()
+            try:
+                responses.append(Response(response.status, response.headers, response.read()))
+            except http.client.IncompleteRead as cut:
+                responses.append(Response(response.status, response.headers, cut.partial))
+                responses.append(None)
+                break
+        return responses
+
+    def run_then_next(self, script, **options):
+        path = self.server.write(f"{self.id().rpartition('.')[2]}.kiv", script).relative_to(self.server.site)
+        return self.exchange(f"/{path}", **options)
+
+    def assert_next_is_real(self, responses):
+        self.assertEqual((responses[-1].status, responses[-1].body), (200, b"next"))
+
+    def test_the_body_is_cut_at_the_scripts_length(self):
+        for script, body in [(f'echo "abcde"; flush(); echo {FORGED};', b"abcde"),
+                             (f'echo "abcde", {FORGED};', b"abcde"),
+                             (f'echo "ab"; virtual("/ten.txt"); echo {FORGED};', b"ab012")]:
+            with self.subTest(script):
+                responses = self.run_then_next(f'<?kiv header("Content-Length: 5"); {script}')
+                self.assertEqual((len(responses), responses[0].headers["Content-Length"], responses[0].body),
+                                 (2, "5", body))
+                self.assert_next_is_real(responses)
+
+    def test_a_short_body_is_given_its_length_or_ends_the_connection(self):
+        responses = self.run_then_next('<?kiv header("Content-Length: 50"); echo "abc";')
+        self.assertEqual((responses[0].headers["Content-Length"], responses[0].body), ("3", b"abc"))
+        self.assert_next_is_real(responses)
+        responses = self.run_then_next('<?kiv header("Content-Length: 50"); echo "abc"; flush(); echo "d";')
+        self.assertEqual([response and response.body for response in responses], [b"abcd", None])
+
+    def test_apache_chunks_the_body_whatever_the_script_claims(self):
+        responses = self.run_then_next(f'<?kiv header("Transfer-Encoding: chunked"); echo "3"; flush(); '
+                                       rf'echo "\r\nabc\r\n0\r\n\r\n", {FORGED};')
+        self.assertEqual(responses[0].headers["Transfer-Encoding"], "chunked")
+        self.assertTrue(responses[0].body.startswith(b"3\r\nabc\r\n0\r\n\r\nHTTP/1.1 200"))
+        self.assert_next_is_real(responses)
+
+    def test_an_informational_status_is_refused(self):
+        responses = self.run_then_next(f'<?kiv header("HTTP/1.1 101 Switching Protocols"); echo {FORGED};')
+        self.assertEqual(responses[0].status, 200)
+        self.assertIn(b"Cannot add header information - status 101 is informational", responses[0].body)
+        self.assert_next_is_real(responses)
+
+    def test_responses_without_a_body_keep_the_connection(self):
+        for method, status in ("HEAD", 200), ("GET", 204), ("GET", 304):
+            with self.subTest(method=method, status=status):
+                responses = self.run_then_next(f'<?kiv header("HTTP/1.1 {status}"); header("Content-Length: 5"); '
+                                               f'echo "abc"; flush(); echo {FORGED};', method=method)
+                self.assertEqual((responses[0].status, responses[0].body, len(responses)), (status, b"", 2))
+                self.assert_next_is_real(responses)
+                if method == "HEAD":
+                    self.assertEqual(responses[0].headers["Content-Length"], "5")
+
+    def test_a_filter_that_changes_the_body_drops_the_length(self):
+        script = '<?kiv header("Content-Length: 5"); echo str_repeat("abc", 100); flush(); echo "d";'
+        path = self.server.write("deflated/page.kiv", script).relative_to(self.server.site)
+        responses = self.exchange(f"/{path}", headers="Accept-Encoding: gzip\r\n")
+        self.assertEqual(zlib.decompress(responses[0].body, 31), b"abc" * 100 + b"d")
+        self.assert_next_is_real(responses)
 
 
 class Handlers(ApacheTestCase):

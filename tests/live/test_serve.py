@@ -1,6 +1,7 @@
 """./serve, and the examples that it serves."""
 
 import contextlib
+import http.client
 import os
 import pathlib
 import re
@@ -36,6 +37,12 @@ def processes_that_mention(text):
     return found
 
 
+def address_space_of(scratch):
+    """The limit of the server's first process, in bytes."""
+    limits = pathlib.Path(f"/proc/{(scratch / 'apache.pid').read_text().strip()}/limits").read_text()
+    return int(re.search(r"^Max address space +(\d+)", limits, re.MULTILINE)[1])
+
+
 class Serve(unittest.TestCase):
     def setUp(self):
         self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory(dir="/tmp")))
@@ -53,7 +60,7 @@ class Serve(unittest.TestCase):
         try:
             wait_until(lambda: "Command line" in self.terminal.read_text() or process.poll() is not None, "./serve")
             self.assertIn(f"http://127.0.0.1:{port}/", self.terminal.read_text())
-            scratch = pathlib.Path(re.search(r"-d (\S+)", self.terminal.read_text())[1])
+            self.scratch = scratch = pathlib.Path(re.search(r"-d (\S+)", self.terminal.read_text())[1])
             yield f"http://127.0.0.1:{port}/"
         finally:
             process.send_signal(stop)
@@ -96,10 +103,25 @@ class Serve(unittest.TestCase):
             path.chmod(0o644)
 
         with self.serving(site.name, env={"KIVRC": "."}) as url:
+            self.assertEqual(address_space_of(self.scratch), 4 << 30)
             self.assertEqual(fetch(url), "0.333red")
             self.assertIn("&lt;?kiv", fetch(url + "shown.kivs"))
             self.assertEqual(fetch(url + ".htaccess"), 403)
             wait_until(lambda: "for the terminal" in self.terminal.read_text(), "the error log")
+
+    def test_a_script_that_outgrows_the_memory_setting_ends_its_process_with_a_message(self):
+        site = self.folder / "site"
+        site.mkdir()
+        site.chmod(0o755)
+        for name, text in {"grow.kiv": '<?kiv for ($s = "x"; ; $s = $s . $s) {}', "index.kiv": "<?kiv echo 'served';"}.items():
+            (site / name).write_text(text)
+            (site / name).chmod(0o644)
+        with self.serving("--memory=1G", site.name) as url:
+            self.assertEqual(address_space_of(self.scratch), 1 << 30)
+            with self.assertRaises(http.client.RemoteDisconnected):
+                fetch(url + "grow.kiv")
+            wait_until(lambda: "Unable to allocate" in self.terminal.read_text(), "the message")
+            self.assertEqual(fetch(url), "served")
 
     def test_each_mistake_gets_one_line(self):
         (self.folder / "closed").mkdir(0)
@@ -109,6 +131,7 @@ class Serve(unittest.TestCase):
             (["missing"], "there is no folder missing"),
             (["closed"], "cannot read"),
             (["--port", "http"], "not a port number"),
+            (["--memory", "4GB"], "not a size"),
         ]:
             run = subprocess.run([SERVE, *arguments], cwd=self.folder, capture_output=True, text=True, timeout=PATIENCE)
             self.assertEqual((run.returncode, run.stdout), (1, ""))

@@ -175,5 +175,61 @@ class Sessions(ApacheTestCase):
         self.assertIn(seconds(headers["Expires"]) - 10800, window)
 
 
+class SharedHost(ApacheTestCase):
+    """Sites kept apart by open_basedir or by safe mode, and kiv.ini's folder for sessions in neither."""
+
+    INI = "session.save_path={tmp}"
+    CONF = """
+        <Directory {site}/confined>
+            kiv_admin_value open_basedir {site}/confined/
+        </Directory>
+        <Directory {site}/safe>
+            kiv_admin_flag safe_mode On
+        </Directory>
+    """
+    REPORTER = """<?kiv ob_start();
+        function report($level, $message) { echo $message, "|"; } set_error_handler("report");
+        function show($value) { echo var_export($value, true), "|"; }"""
+
+    def run_reported(self, code, folder):
+        return self.server.run(self.REPORTER + code, folder=folder).text
+
+    def test_a_confined_script_cannot_reach_another_sites_sessions(self):
+        other = self.server.root / "other"
+        other.mkdir(mode=0o777)
+        theirs = [other / "sess_theirid", other / "sess_old"]
+        for path in theirs:
+            path.write_text('secret|s:3:"yes";')
+            path.chmod(0o666)
+        refusal = "open_basedir restriction in effect. File is in wrong directory"
+        for call, answer in [(f'session_save_path("{other}")', f"'{self.server.tmp}'"),
+                             (f'ini_set("session.save_path", "1;{other}")', "false"),
+                             ('ini_set("session.save_path", "../../other")', "false")]:
+            with self.subTest(call):
+                code = f"""ini_set("session.gc_probability", 100); ini_set("session.gc_maxlifetime", -1000);
+                    show({call}); session_id("theirid"); session_start();
+                    $_SESSION["planted"] = 1; echo count($_SESSION);"""
+                self.assertEqual(self.run_reported(code, "confined"), f"{refusal}|{answer}|1")
+                self.assertEqual((self.server.tmp / "sess_theirid").read_text(), "planted|i:1;")
+                for path in theirs:
+                    self.assertEqual(path.read_text(), 'secret|s:3:"yes";')
+
+    def test_kiv_ini_s_folder_is_trusted_and_a_script_may_use_its_own(self):
+        self.server.write("confined/sessions/empty", "")
+        code = """show(ini_set("session.save_path", ini_get("session.save_path"))); show(session_save_path("sessions"));
+                  session_id("mine"); session_start(); $_SESSION["a"] = 1;"""
+        self.assertEqual(self.run_reported(code, "confined"), f"'{self.server.tmp}'|'{self.server.tmp}'|")
+        self.assertEqual((self.server.site / "confined/sessions/sess_mine").read_text(), "a|i:1;")
+
+    def test_in_safe_mode_a_script_names_only_its_owners_folders_and_files(self):
+        self.server.write("safe/sessions/empty", "")
+        refusal = (f"SAFE MODE Restriction in effect.  The script whose uid is {self.server.site.stat().st_uid} is "
+                   "not allowed to access %s owned by uid 0")
+        code = """show(session_save_path("/etc")); show(ini_set("session.entropy_file", "/etc/passwd"));
+                  show(session_save_path("sessions")); show(session_save_path());"""
+        self.assertEqual(self.run_reported(code, "safe"),
+                         f"{refusal % '/etc'}|'{self.server.tmp}'|{refusal % '/etc/passwd'}|false|"
+                         f"'{self.server.tmp}'|'sessions'|")
+
 if __name__ == "__main__":
     unittest.main()

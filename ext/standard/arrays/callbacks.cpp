@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/executor/callback.h"
 #include "engine/module/callable.h"
+#include "engine/module/callback.h"
 #include "engine/module/functions.h"
 #include "ext/standard/arrays/arguments.h"
 #include "ext/standard/arrays/building.h"

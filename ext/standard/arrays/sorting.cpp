@@ -3,7 +3,7 @@
 // An array of fewer than two elements is left exactly as it is, so even sort() keeps a lone key.
 #include <array>
 
-#include "engine/executor/callback.h"
+#include "engine/module/callback.h"
 #include "engine/module/parse_args.h"
 #include "ext/standard/arrays/arguments.h"
 #include "ext/standard/arrays/constants.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/stack_guard.h"
-#include "engine/executor/execution.h"
+#include "engine/module/running_script.h"
 #include "ext/standard/arrays/arguments.h"
 #include "ext/standard/arrays/constants.h"
 #include "ext/standard/arrays/functions.h"

@@ -1,9 +1,9 @@
 // Calling a function or method that a value names.
 #include <vector>
 
-#include "engine/executor/callback.h"
 #include "engine/module/call.h"
 #include "engine/module/callable.h"
+#include "engine/module/callback.h"
 #include "ext/standard/calls/functions.h"
 #include "ext/standard/calls/registered_calls.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/core/unit_state.h"
-#include "engine/executor/callback.h"
 #include "engine/module/callable.h"
+#include "engine/module/callback.h"
 #include "engine/module/classes.h"
 #include "engine/value/comparisons.h"
 #include "ext/standard/calls/functions.h"

@@ -1,7 +1,6 @@
 // import_request_variables: the request's arrays as global variables.
-#include "engine/compiler/compile.h"
-#include "engine/executor/execution.h"
 #include "engine/module/call.h"
+#include "engine/module/running_script.h"
 #include "ext/standard/http/functions.h"
 #include "main/request/request_arrays.h"
 

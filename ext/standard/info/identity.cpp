@@ -4,10 +4,10 @@
 #include "engine/module/parse_args.h"
 #include "ext/standard/info/functions.h"
 #include "ext/standard/info/pages.h"
-#include "main/build_settings.h"
 #include "main/request/special_queries.h"
 #include "main/runtime.h"
 #include "main/version.h"
+#include "platform/system_identity.h"
 
 namespace kiv {
 namespace {
@@ -75,7 +75,7 @@ void fn_kiv_sapi_name(Call& call) {
 }
 
 void fn_kiv_uname(Call& call) {
-    if (call.expect_args(0)) call.returns(kiv_system_text);
+    if (call.expect_args(0)) call.returns(system_identity());
 }
 
 }  // namespace kiv

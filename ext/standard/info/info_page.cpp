@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/executor/execution.h"
 #include "engine/module/directives.h"
 #include "engine/module/modules.h"
+#include "engine/module/running_script.h"
 #include "engine/value/printing.h"
 #include "ext/standard/info/pages.h"
 #include "ext/standard/strings/html.h"
@@ -20,6 +20,7 @@
 #include "main/server_api/server_module.h"
 #include "main/version.h"
 #include "platform/clock.h"
+#include "platform/system_identity.h"
 
 namespace kiv {
 namespace {
@@ -70,7 +71,7 @@ void print_title(bool with_logo) {
 
 void print_build() {
     kiv_info_table_open();
-    kiv_info_row({"System", kiv_system_text});
+    kiv_info_row({"System", system_identity()});
     kiv_info_row({"Build Date", build_date});
     kiv_info_row({"Configure Command", configure_command});
     if (const char* server = server_module->display_name()) kiv_info_row({"Server API", server});

@@ -83,10 +83,12 @@ private:
     std::int64_t second_ = static_cast<std::int64_t>(system_random() % (second_modulus - 1)) + 1;
 };
 
-// Made at their first use, which is after the server has forked, so no two processes share a sequence.
-ProcessLocal<SmallGenerator> small_generator;
-ProcessLocal<Twister> twister;
-ProcessLocal<CombinedGenerator> combined_generator;
+// Each request seeds its own generators from the kernel at their first use. So neither a seed that a script
+// sets nor a state that it works out from the numbers it saw tells anything about a later request, which may
+// be another site's. The ids' clock is the process's, so that no two of its ids are equal.
+RequestLocal<SmallGenerator> small_generator;
+RequestLocal<Twister> twister;
+RequestLocal<CombinedGenerator> combined_generator;
 ProcessLocal<TimeOfDay> last_id_time;
 
 template <class Generator>

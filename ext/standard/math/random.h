@@ -1,5 +1,5 @@
-// The generators that other units draw on. Each seeds itself at its first use in a process, and a seed that a
-// script sets outlives its request.
+// The generators that other units draw on. Each seeds itself from the kernel at its first use in a request,
+// and a seed that a script sets lasts until its request ends.
 #pragma once
 
 #include "engine/core/types.h"

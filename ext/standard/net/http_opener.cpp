@@ -3,7 +3,7 @@
 
 #include "engine/core/ascii.h"
 #include "engine/core/bailout.h"
-#include "engine/executor/execution.h"
+#include "engine/module/running_script.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/encodings/base64.h"
 #include "ext/standard/net/socket_stream.h"

@@ -1,7 +1,7 @@
 #include "ext/standard/strings/byte_tables.h"
 
 #include "engine/core/errors.h"
-#include "engine/executor/execution.h"
+#include "engine/module/running_script.h"
 
 namespace kiv {
 namespace {

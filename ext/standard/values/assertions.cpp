@@ -1,12 +1,13 @@
 #include "ext/standard/values/assertions.h"
 
 #include "engine/core/bailout.h"
+#include "engine/core/host.h"
 #include "engine/core/unit_state.h"
-#include "engine/executor/callback.h"
-#include "engine/executor/execution.h"
 #include "engine/module/call.h"
+#include "engine/module/callback.h"
 #include "engine/module/constants.h"
 #include "engine/module/directives.h"
+#include "engine/module/running_script.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/values/functions.h"
 

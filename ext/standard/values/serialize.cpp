@@ -1,8 +1,8 @@
 // Writing values as text.
 #include "engine/core/scope_guard.h"
 #include "engine/core/stack_guard.h"
-#include "engine/executor/callback.h"
 #include "engine/module/call.h"
+#include "engine/module/callback.h"
 #include "engine/value/number_text.h"
 #include "engine/value/table_visit.h"
 #include "ext/standard/values/functions.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "engine/core/stack_guard.h"
-#include "engine/executor/callback.h"
 #include "engine/module/call.h"
+#include "engine/module/callback.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/values/functions.h"
 #include "ext/standard/values/incomplete_class.h"

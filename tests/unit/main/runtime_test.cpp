@@ -61,11 +61,11 @@ protected:
         fs::remove_all(folder);
     }
 
-    void start(std::string_view configuration) {
+    void start(std::string_view configuration, const ModuleEntry* own_module = nullptr) {
         kiv_runtime_shutdown();
         std::ofstream(folder / "kiv.ini") << configuration;
         setenv("KIVRC", folder.c_str(), 1);
-        ASSERT_EQ(kiv_runtime_startup(server, kiv_builtin_modules()), Status::ok);
+        ASSERT_EQ(kiv_runtime_startup(server, kiv_builtin_modules(), own_module), Status::ok);
     }
 
     std::string run(std::string_view code, std::string_view query = "") {
@@ -92,6 +92,16 @@ TEST_F(Runtime, StartsAfreshAfterShutdown) {
     start("");
     EXPECT_EQ(run(code), "0.33333333333333batest0");
     EXPECT_EQ(server.log_lines, "");
+}
+
+TEST_F(Runtime, AModuleThatFailsToStartARequestLeavesTheProcessServing) {
+    static const ModuleEntry failing{.name = "kiv_test_failing",
+                                     .request_startup = [] { return Status::failed; }};
+    start("display_startup_errors=1\nhtml_errors=0", &failing);
+    const std::string warned =
+        "\nWarning: request_startup() for kiv_test_failing module failed in Unknown on line 0\n";
+    EXPECT_EQ(run("echo 'ran';"), warned + "ran");
+    EXPECT_EQ(run("echo 'again';"), warned + "again");
 }
 
 TEST_F(Runtime, FlushesOnlyAfterTheHeadersAndForgetsImplicitFlush) {

@@ -2,7 +2,7 @@
 //
 // A callable is the name of a function, or a pair of an object or a class name and the name of a method. The
 // result is empty, and nothing is reported, when the call cannot be made. The slots of the arguments must
-// stay where they are during the call, so keep them on the native stack.
+// stay where they are during the call, so keep them on the native stack. The executor implements these.
 #pragma once
 
 #include <span>
