@@ -4,6 +4,7 @@
 #include <errmsg.h>
 
 #include "engine/core/errors.h"
+#include "engine/module/persistent.h"
 #include "engine/value/number_text.h"
 #include "ext/mysql/functions.h"
 #include "ext/mysql/result.h"
@@ -51,22 +52,31 @@ MysqlTarget target_of(const LinkRequest& request) {
     return target;
 }
 
-void append_part(std::string& key, std::string_view part) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
-}
+// A link of the process, which its request-end hook rolls back, and which reconnects when a request finds
+// that its server has dropped it.
+class MysqlPersistentLink final : public PersistentObject {
+public:
+    explicit MysqlPersistentLink(std::shared_ptr<MysqlConnection> shared) : connection(std::move(shared)) {}
 
-// Length-prefixed parts, so that no two logins share a key, and the port and socket that apply, which
-// settings of a directory or a script can change.
+    bool revive() override {
+        MysqlError ignored;
+        return connection->answers() || connection->reconnect(ignored);
+    }
+
+    bool end_request() override {
+        connection->roll_back();
+        return true;
+    }
+
+    std::shared_ptr<MysqlConnection> connection;
+};
+
+// The host as the script wrote it and the port and socket that apply, which settings of a directory or a
+// script can change; each part with its length, so that no two logins share a key.
 std::string key_of(const LinkRequest& request, const MysqlTarget& target) {
-    std::string key = "mysql_";
-    append_part(key, request.host.value_or(""));
-    append_part(key, request.user.value_or(""));
-    append_part(key, request.password.value_or(""));
-    append_part(key, std::to_string(target.port));
-    append_part(key, target.socket.value_or(""));
-    return key;
+    return persistent_key_text({request.host.value_or(""), request.user.value_or(""),
+                                request.password.value_or(""), std::to_string(target.port),
+                                target.socket.value_or("")});
 }
 
 // Under SQL safe mode every connect goes to the local server as the script's owner, without a password.
@@ -125,16 +135,14 @@ bool refuse_beyond_limits(bool persistent) {
 }
 
 // A link found dead is connected afresh, unless an unbuffered result of this request still reads through it.
-Value persistent_link(const std::string& key, const MysqlTarget& target) {
-    std::shared_ptr<MysqlConnection> connection = mysql_find_persistent(key);
-    if (connection && !connection->answers()) {
-        MysqlError error;
-        if (!connection->reconnect(error)) {
-            vorn_report_error(Level::warning, "MySQL:  Link to server lost, unable to reconnect");
-            mysql_remove_persistent(key);
-            return false;
-        }
+Value persistent_link(const std::string& key_text, const MysqlTarget& target) {
+    const PersistentKey<MysqlPersistentLink> key{key_text};
+    const PersistentLookup<MysqlPersistentLink> found = vorn_persistent_find(key);
+    if (found.was_dead) {
+        vorn_report_error(Level::warning, "MySQL:  Link to server lost, unable to reconnect");
+        return false;
     }
+    std::shared_ptr<MysqlConnection> connection = found ? found.object->connection : nullptr;
     if (!connection) {
         if (refuse_beyond_limits(true)) return false;
         MysqlError error;
@@ -143,7 +151,7 @@ Value persistent_link(const std::string& key, const MysqlTarget& target) {
             note_refusal(error, true);
             return false;
         }
-        mysql_add_persistent(key, connection);
+        vorn_persistent_add(key, std::make_shared<MysqlPersistentLink>(connection));
     }
     return vorn_resource_add(std::make_shared<MysqlLink>(std::move(connection), true));
 }
@@ -179,7 +187,7 @@ Value mysql_connect(Call& call, bool persistent) {
     Value link = persistent && mysql_settings->allow_persistent != 0
                      ? persistent_link(key, target)
                      : request_link(key, target, request->new_link);
-    if (link.is_resource()) mysql_set_default_link(link.as_long());
+    if (link.is_resource()) mysql_default_link.set(link.as_long());
     return link;
 }
 
@@ -191,14 +199,38 @@ void fn_mysql_pconnect(Call& call) {
     call.returns(mysql_connect(call, true));
 }
 
+DefaultResource<MysqlLink> mysql_default_link;
+
+Long mysql_persistent_count() {
+    return static_cast<Long>(vorn_persistent_count<MysqlPersistentLink>());
+}
+
+// Without an argument, or when the script has no default link yet, functions that may connect do so with the
+// default settings; the connect's result is dropped, so that the default link is the new link's only holder.
+Resource<MysqlLink> mysql_link_argument(Call& call, size_t position, OnDemand on_demand) {
+    if (call.has(position)) return call.resource<MysqlLink>(position);
+    if (!mysql_default_link && on_demand == OnDemand::connect) {
+        Call defaults(call.name(), {});
+        mysql_connect(defaults, false);
+    }
+    if (!mysql_default_link) {
+        vorn_report_error(Level::warning, "MySQL:  A link to the server could not be established");
+        call.returns(false);
+        return {};
+    }
+    return call.resource_or_default(position, mysql_default_link);
+}
+
 // The id closes when its last holder lets go: the script's variable, and the default link when it is that.
 void fn_mysql_close(Call& call) {
     if (!call.expect_args(0, 1)) return;
-    const Long id = call.has(0) ? (call[0].is_resource() ? call[0].as_long() : 0) : mysql_default_link_id();
-    const Resource<MysqlLink> link = call.has(0) ? call.resource<MysqlLink>(0) : mysql_default_link();
+    const Resource<MysqlLink> link = call.resource_or_default(0, mysql_default_link);
     if (!link) return;
-    if (call.has(0)) link.close();
-    if (!call.has(0) || id == mysql_default_link_id()) mysql_clear_default_link();
+    if (call.has(0)) {
+        mysql_default_link.close(link);
+    } else {
+        mysql_default_link.clear();
+    }
     call.returns(true);
 }
 

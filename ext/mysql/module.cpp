@@ -76,10 +76,6 @@ void kiv_mysql_module_shutdown() {
     mysql_library_end();
 }
 
-void kiv_mysql_request_shutdown() {
-    mysql_roll_back_persistent();
-}
-
 void kiv_mysql_info(const ModuleEntry& module) {
     kiv_info_table_open();
     kiv_info_header_row({"MySQL Support", "enabled"});
@@ -165,7 +161,6 @@ const ModuleEntry mysql_module{
     .functions = functions,
     .module_startup = kiv_mysql_module_startup,
     .module_shutdown = kiv_mysql_module_shutdown,
-    .request_shutdown = kiv_mysql_request_shutdown,
     .info = kiv_mysql_info,
 };
 

@@ -126,7 +126,7 @@ Long low_bits(my_ulonglong count) {
 template <class Give>
 void report_link_error(Call& call, Give give) {
     if (!call.expect_args(0, 1)) return;
-    if (!call.has(0) && mysql_default_link_id() == 0) {
+    if (!call.has(0) && !mysql_default_link) {
         if (mysql_request->connect_errno == 0 && !mysql_request->connect_error) return call.returns(false);
         return call.returns(
             give(mysql_request->connect_error.value_or(String()), mysql_request->connect_errno));
