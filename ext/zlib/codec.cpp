@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/bailout.h"
-#include "engine/core/scope_guard.h"
 #include "engine/core/unit_state.h"
+#include "engine/module/library_handle.h"
 
 namespace kiv {
 namespace {
@@ -45,20 +45,21 @@ void append_low_byte_first(String& output, uLong number) {
 
 }  // namespace
 
-// The library's side of a Deflater. It cannot move.
+// The library's side of a Deflater. It cannot move, for the library's state points back at the stream.
 struct DeflateState {
     DeflateState(Framing wanted_framing, int wanted_level) : framing(wanted_framing), level(wanted_level) {
         start_status = deflateInit2(&stream, level, Z_DEFLATED, window_bits(framing), memory_level(framing),
                                     Z_DEFAULT_STRATEGY);
+        if (start_status == Z_OK) started.reset(&stream);
     }
 
     DeflateState(const DeflateState&) = delete;
     DeflateState& operator=(const DeflateState&) = delete;
-    ~DeflateState() { deflateEnd(&stream); }
 
     Framing framing;
     int level;
     z_stream stream{};
+    LibraryHandle<z_stream, deflateEnd> started;  // ends the library's state on the stream
     int start_status;
 };
 
@@ -113,7 +114,7 @@ int inflate_whole(Framing framing, std::string_view input, size_t limit, String&
     z_stream stream{};
     int status = inflateInit2(&stream, window_bits(framing));
     if (status != Z_OK) return status;
-    const ScopeExit release([&] { inflateEnd(&stream); });
+    const LibraryHandle<z_stream, inflateEnd> started(&stream);
 
     constexpr size_t usual_ratio = 4;
     set_input(stream, input);

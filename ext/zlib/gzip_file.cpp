@@ -1,7 +1,6 @@
 #include "ext/zlib/gzip_file.h"
 
 #include <fcntl.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -27,10 +26,10 @@ std::shared_ptr<GzipFile> take_over(OpenedStream opened, const char* mode) {
     }
     Descriptor duplicate(fcntl(opened->descriptor(), F_DUPFD_CLOEXEC, 0));
     if (!duplicate) return nullptr;
-    gzFile file = gzdopen(duplicate.get(), mode);
-    if (file == nullptr) return failure(EINVAL);
+    GzipHandle file(gzdopen(duplicate.get(), mode));
+    if (!file) return failure(EINVAL);
     duplicate.release();
-    return std::make_shared<GzipFile>(file);
+    return std::make_shared<GzipFile>(std::move(file));
 }
 
 }  // namespace
@@ -42,16 +41,12 @@ std::shared_ptr<GzipFile> kiv_gz_open_wrapper(const Path& name, const String& mo
     return take_over(kiv_open_with_wrappers(name, mode.up_to_nul(), options), mode.c_str());
 }
 
-GzipFile::~GzipFile() {
-    gzclose(file_);
-}
-
 size_t GzipFile::read(std::span<char> buffer) {
-    return gzfread(buffer.data(), 1, buffer.size(), file_);
+    return gzfread(buffer.data(), 1, buffer.size(), file_.get());
 }
 
 std::optional<char> GzipFile::read_byte() {
-    const int byte = gzgetc(file_);
+    const int byte = gzgetc(file_.get());
     if (byte < 0) return std::nullopt;
     return static_cast<char>(byte);
 }
@@ -63,7 +58,7 @@ std::optional<String> GzipFile::read_line(size_t length) {
     while (line.size() + 1 < length && !line.view().ends_with('\n')) {
         const std::int64_t start = position();
         const size_t room = std::min(piece.size(), length - line.size());
-        if (gzgets(file_, piece.data(), static_cast<int>(room)) == nullptr) break;
+        if (gzgets(file_.get(), piece.data(), static_cast<int>(room)) == nullptr) break;
         line.append({piece.data(), static_cast<size_t>(position() - start)});
     }
     if (line.empty() || has_failed()) return std::nullopt;
@@ -78,20 +73,20 @@ String GzipFile::read_up_to(size_t count) {
 // A file that is merely cut short gives what it holds.
 bool GzipFile::has_failed() {
     int status = Z_OK;
-    gzerror(file_, &status);
+    gzerror(file_.get(), &status);
     return status != Z_OK && status != Z_BUF_ERROR;
 }
 
 std::ptrdiff_t GzipFile::write(std::string_view bytes) {
-    return gzwrite(file_, bytes.data(), static_cast<unsigned>(bytes.size()));
+    return gzwrite(file_.get(), bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
 bool GzipFile::flush() {
-    return gzflush(file_, Z_SYNC_FLUSH) == Z_OK;
+    return gzflush(file_.get(), Z_SYNC_FLUSH) == Z_OK;
 }
 
 bool GzipFile::at_end() {
-    return gzeof(file_) != 0;
+    return gzeof(file_.get()) != 0;
 }
 
 // The library would fill a long gap in a file that is being written at one go, which no time-out can stop.
@@ -99,15 +94,15 @@ std::int64_t GzipFile::seek(std::int64_t offset) {
     static constexpr std::array<char, 4096> zeros{};
     while (offset - position() > std::ssize(zeros) && write({zeros.data(), zeros.size()}) > 0)
         vorn_poll_interrupt();
-    return gzseek(file_, offset, SEEK_SET);
+    return gzseek(file_.get(), offset, SEEK_SET);
 }
 
 std::int64_t GzipFile::position() {
-    return gztell(file_);
+    return gztell(file_.get());
 }
 
 void GzipFile::rewind() {
-    gzrewind(file_);
+    gzrewind(file_.get());
 }
 
 }  // namespace kiv

@@ -57,7 +57,8 @@ TABLES = [
 RESOURCES = [
     'fopen("a", "r+")', "tmpfile()", 'popen("echo a", "r")', 'fsockopen("127.0.0.1", DATA_PORT)',
     'opendir(".")', 'gzopen("a", "r")', 'gzopen("z", "w")', 'ftp_connect("127.0.0.1", FTP_PORT)',
-    "meddling_parser()",
+    "meddling_parser()", "mysql_connect()", "mysql_pconnect()", 'mysql_query("SELECT 1 AS a, NULL AS b")',
+    'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -138,7 +139,8 @@ DEFINITIONS = {
     return $a;
 }""",
     "closed": """function closed(&$resource) {
-    foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free") as $close)
+    foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "mysql_close", "mysql_free_result")
+             as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
     return $resource;
 }""",

@@ -1,7 +1,6 @@
 // Opening sockets, and their settings.
 #include <cerrno>
 
-#include "engine/core/unit_state.h"
 #include "engine/module/call.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/net/functions.h"
@@ -18,9 +17,6 @@ constexpr seconds default_connect_limit{60};
 constexpr Long microseconds_per_second = 1'000'000;
 
 enum class Persistence { request, process };
-
-// By "host:port". A socket is handed out again without any test.
-ProcessLocal<Registry<std::shared_ptr<SocketStream>>> persistent_sockets;
 
 struct Connection {
     Descriptor socket;
@@ -63,10 +59,12 @@ void kiv_fsockopen(Call& call, Persistence persistence) {
     const String host = call.string(0);
     const auto port = static_cast<std::uint16_t>(call.integer(1));
 
+    // A persistent socket is found by the host as the script gave it, and handed out again without any test.
     const bool persists = persistence == Persistence::process;
-    const String key = String::concat({host, ":", long_to_text(port)});
-    if (const auto* known = persists ? persistent_sockets->find(key) : nullptr) {
-        return call.returns(vorn_resource_add(*known));
+    const PersistentKey<SocketStream> key{host, long_to_text(port)};
+    if (persists) {
+        if (const auto known = vorn_persistent_find(key))
+            return call.returns(vorn_resource_add(known.object));
     }
     Connection connection = connect_to(host, port, limit);
     if (!connection.socket) {
@@ -74,7 +72,7 @@ void kiv_fsockopen(Call& call, Persistence persistence) {
         return call.returns(false);
     }
     const auto stream = std::make_shared<SocketStream>(std::move(connection.socket));
-    if (persists) persistent_sockets->add(key, stream);
+    if (persists) vorn_persistent_add(key, stream);
     call.returns(vorn_resource_add(stream));
 }
 
