@@ -59,7 +59,9 @@ ProcessLocal<Pool> pool;
 
 }  // namespace
 
-std::string persistent_key_text(std::initializer_list<std::string_view> parts) {
+namespace persistent_pool {
+
+std::string key_text(std::initializer_list<std::string_view> parts) {
     std::string text;
     for (const std::string_view part : parts) {
         std::array<char, std::numeric_limits<size_t>::digits10 + 1> length;
@@ -68,8 +70,6 @@ std::string persistent_key_text(std::initializer_list<std::string_view> parts) {
     }
     return text;
 }
-
-namespace persistent_pool {
 
 std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key, bool& was_dead) {
     const Name name{kind, key};

@@ -45,7 +45,20 @@ public:
 template <class T>
 concept Persistent = std::derived_from<T, PersistentObject>;
 
-std::string persistent_key_text(std::initializer_list<std::string_view> parts);
+namespace persistent_pool {
+
+std::string key_text(std::initializer_list<std::string_view> parts);
+
+// One for each type, which its address stands for. Not const, so that no two are ever merged.
+struct Kind {};
+template <class T>
+inline constinit Kind kind_of{};
+
+std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key, bool& was_dead);
+void add(const Kind* kind, const std::string& key, std::shared_ptr<PersistentObject> object);
+size_t count(const Kind* kind);
+
+}  // namespace persistent_pool
 
 // Names an object of type T by the texts it was made from: a host and a port, or a host, a user and a
 // password. Each text goes in with its length, so that different lists of texts never make the same key; and
@@ -53,7 +66,7 @@ std::string persistent_key_text(std::initializer_list<std::string_view> parts);
 template <Persistent T>
 class PersistentKey {
 public:
-    PersistentKey(std::initializer_list<std::string_view> parts) : text_(persistent_key_text(parts)) {}
+    PersistentKey(std::initializer_list<std::string_view> parts) : text_(persistent_pool::key_text(parts)) {}
 
     const std::string& text() const { return text_; }
 
@@ -69,19 +82,6 @@ struct PersistentLookup {
 
     explicit operator bool() const { return object != nullptr; }
 };
-
-namespace persistent_pool {
-
-// One for each type, which its address stands for.
-struct Kind {};
-template <class T>
-inline constexpr Kind kind_of{};
-
-std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key, bool& was_dead);
-void add(const Kind* kind, const std::string& key, std::shared_ptr<PersistentObject> object);
-size_t count(const Kind* kind);
-
-}  // namespace persistent_pool
 
 // Runs the object's liveness test.
 template <class T>
