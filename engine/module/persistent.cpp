@@ -1,9 +1,11 @@
 #include "engine/module/persistent.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
 #include <list>
-#include <map>
-#include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,29 +15,37 @@
 namespace kiv {
 namespace {
 
+using persistent_pool::Kind;
+
 struct Entry {
-    std::type_index kind;
+    const Kind* kind;
     std::string key;
     std::shared_ptr<PersistentObject> object;
 };
 
 using Position = std::list<Entry>::iterator;
-using Name = std::pair<std::type_index, std::string_view>;
+using Name = std::pair<const Kind*, std::string_view>;
+
+struct NameHash {
+    size_t operator()(const Name& name) const {
+        return std::hash<const Kind*>()(name.first) ^ std::hash<std::string_view>()(name.second);
+    }
+};
 
 // Oldest first. The names in the index point into the entries, which never move.
 struct Pool {
     std::list<Entry> entries;
-    std::map<Name, Position> index;
+    std::unordered_map<Name, Position, NameHash> index;
 
     Entry* find(Name name) {
         const auto found = index.find(name);
         return found != index.end() ? &*found->second : nullptr;
     }
 
-    // Whether a copy of an entry is still in the pool as it was: script code may have replaced it meanwhile.
-    bool holds(const Entry& copy) {
-        const Entry* current = find(name_of(copy));
-        return current != nullptr && current->object == copy.object;
+    // Whether the name still holds the object: script code may have replaced it meanwhile.
+    bool holds(Name name, const std::shared_ptr<PersistentObject>& object) {
+        const Entry* current = find(name);
+        return current != nullptr && current->object == object;
     }
 
     void remove(Name name) {
@@ -49,35 +59,39 @@ ProcessLocal<Pool> pool;
 
 }  // namespace
 
-std::string persistent_key_text(std::initializer_list<std::string_view> parts) {
+namespace persistent_pool {
+
+std::string key_text(std::initializer_list<std::string_view> parts) {
     std::string text;
-    for (const std::string_view part : parts)
-        text.append(std::to_string(part.size())).append(":").append(part);
+    for (const std::string_view part : parts) {
+        std::array<char, std::numeric_limits<size_t>::digits10 + 1> length;
+        const auto end = std::to_chars(length.begin(), length.end(), part.size()).ptr;
+        text.append(length.begin(), end).append(1, ':').append(part);
+    }
     return text;
 }
 
-namespace persistent_pool {
-
-std::shared_ptr<PersistentObject> find(const std::type_info& kind, const std::string& key, bool& was_dead) {
-    const Entry* entry = pool->find({kind, key});
+std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key, bool& was_dead) {
+    const Name name{kind, key};
+    const Entry* entry = pool->find(name);
     if (entry == nullptr) return nullptr;
-    const Entry found = *entry;
-    if (found.object->revive()) return found.object;
-    if (pool->holds(found)) pool->remove(Pool::name_of(found));
+    std::shared_ptr<PersistentObject> object = entry->object;
+    if (object->revive()) return object;
+    if (pool->holds(name, object)) pool->remove(name);
     was_dead = true;
     return nullptr;
 }
 
-void add(const std::type_info& kind, const std::string& key, std::shared_ptr<PersistentObject> object) {
+void add(const Kind* kind, const std::string& key, std::shared_ptr<PersistentObject> object) {
     pool->remove({kind, key});
     const Position added = pool->entries.insert(pool->entries.end(), {kind, key, std::move(object)});
     pool->index.emplace(Name{added->kind, added->key}, added);
 }
 
-size_t count(const std::type_info& kind) {
+size_t count(const Kind* kind) {
     const Pool* objects = pool.if_used();
     if (objects == nullptr) return 0;
-    return std::ranges::count(objects->entries, std::type_index(kind), &Entry::kind);
+    return std::ranges::count(objects->entries, kind, &Entry::kind);
 }
 
 }  // namespace persistent_pool
@@ -88,10 +102,11 @@ void vorn_persistent_end_request() {
     if (objects == nullptr) return;
     const std::vector<Entry> present(objects->entries.begin(), objects->entries.end());
     for (const Entry& entry : present) {
-        if (!pool->holds(entry)) continue;
+        const Name name = Pool::name_of(entry);
+        if (!pool->holds(name, entry.object)) continue;
         bool keep = false;
         vorn_guard([&] { keep = entry.object->end_request(); });
-        if (!keep && pool->holds(entry)) pool->remove(Pool::name_of(entry));
+        if (!keep && pool->holds(name, entry.object)) pool->remove(name);
     }
 }
 

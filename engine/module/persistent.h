@@ -7,10 +7,11 @@
 // The pool is the only owner that lasts from one request to the next. It is emptied, newest first, before any
 // module shuts down, so that no module closes a link after it has shut its client library down.
 //
-//     const PersistentKey<SocketStream> key{host, long_to_text(port)};
-//     if (const auto known = vorn_persistent_find(key)) return call.returns(vorn_resource_add(known.object));
+//     const PersistentKey<PersistentSocket> key{host, long_to_text(port)};
+//     if (const auto known = vorn_persistent_find(key))
+//         return call.returns(vorn_resource_add(known.object->stream));
 //     ... connect ...
-//     vorn_persistent_add(key, stream);
+//     vorn_persistent_add(key, std::make_shared<PersistentSocket>(stream));
 #pragma once
 
 #include <concepts>
@@ -19,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 
 namespace kiv {
 
@@ -45,7 +45,20 @@ public:
 template <class T>
 concept Persistent = std::derived_from<T, PersistentObject>;
 
-std::string persistent_key_text(std::initializer_list<std::string_view> parts);
+namespace persistent_pool {
+
+std::string key_text(std::initializer_list<std::string_view> parts);
+
+// One for each type, which its address stands for. Not const, so that no two are ever merged.
+struct Kind {};
+template <class T>
+inline constinit Kind kind_of{};
+
+std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key, bool& was_dead);
+void add(const Kind* kind, const std::string& key, std::shared_ptr<PersistentObject> object);
+size_t count(const Kind* kind);
+
+}  // namespace persistent_pool
 
 // Names an object of type T by the texts it was made from: a host and a port, or a host, a user and a
 // password. Each text goes in with its length, so that different lists of texts never make the same key; and
@@ -53,7 +66,7 @@ std::string persistent_key_text(std::initializer_list<std::string_view> parts);
 template <Persistent T>
 class PersistentKey {
 public:
-    PersistentKey(std::initializer_list<std::string_view> parts) : text_(persistent_key_text(parts)) {}
+    PersistentKey(std::initializer_list<std::string_view> parts) : text_(persistent_pool::key_text(parts)) {}
 
     const std::string& text() const { return text_; }
 
@@ -70,32 +83,25 @@ struct PersistentLookup {
     explicit operator bool() const { return object != nullptr; }
 };
 
-namespace persistent_pool {
-
-std::shared_ptr<PersistentObject> find(const std::type_info& kind, const std::string& key, bool& was_dead);
-void add(const std::type_info& kind, const std::string& key, std::shared_ptr<PersistentObject> object);
-size_t count(const std::type_info& kind);
-
-}  // namespace persistent_pool
-
 // Runs the object's liveness test.
 template <class T>
 PersistentLookup<T> vorn_persistent_find(const PersistentKey<T>& key) {
     PersistentLookup<T> found;
-    found.object = std::static_pointer_cast<T>(persistent_pool::find(typeid(T), key.text(), found.was_dead));
+    found.object = std::static_pointer_cast<T>(
+        persistent_pool::find(&persistent_pool::kind_of<T>, key.text(), found.was_dead));
     return found;
 }
 
 // An object already under the key goes.
 template <class T>
 void vorn_persistent_add(const PersistentKey<T>& key, std::type_identity_t<std::shared_ptr<T>> object) {
-    persistent_pool::add(typeid(T), key.text(), std::move(object));
+    persistent_pool::add(&persistent_pool::kind_of<T>, key.text(), std::move(object));
 }
 
 // What the databases' limits count: the objects of the type in the process, in use or not.
 template <Persistent T>
 size_t vorn_persistent_count() {
-    return persistent_pool::count(typeid(T));
+    return persistent_pool::count(&persistent_pool::kind_of<T>);
 }
 
 // For the engine: the objects' request-end hooks, and the end of them all.

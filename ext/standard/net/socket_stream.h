@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "engine/module/persistent.h"
 #include "main/files/stream.h"
 #include "platform/sockets.h"
 
@@ -11,7 +10,7 @@ namespace kiv {
 
 // Holds no request memory, so a persistent socket takes its unread bytes and its settings from one request to
 // the next. No operation bails out: the server's time-out ends a read as the socket's own does.
-class SocketStream : public DescriptorStream, public PersistentObject {
+class SocketStream : public DescriptorStream {
 public:
     explicit SocketStream(Descriptor socket) : socket_(std::move(socket)) {}
 
