@@ -73,10 +73,11 @@ public:
 
 // The host as the script wrote it and the port and socket that apply, which settings of a directory or a
 // script can change; each part with its length, so that no two logins share a key.
-std::string key_of(const LinkRequest& request, const MysqlTarget& target) {
-    return persistent_key_text({request.host.value_or(""), request.user.value_or(""),
-                                request.password.value_or(""), std::to_string(target.port),
-                                target.socket.value_or("")});
+using LinkKey = PersistentKey<MysqlPersistentLink>;
+
+LinkKey key_of(const LinkRequest& request, const MysqlTarget& target) {
+    return LinkKey({request.host.value_or(""), request.user.value_or(""), request.password.value_or(""),
+                    std::to_string(target.port), target.socket.value_or("")});
 }
 
 // Under SQL safe mode every connect goes to the local server as the script's owner, without a password.
@@ -135,8 +136,7 @@ bool refuse_beyond_limits(bool persistent) {
 }
 
 // A link found dead is connected afresh, unless an unbuffered result of this request still reads through it.
-Value persistent_link(const std::string& key_text, const MysqlTarget& target) {
-    const PersistentKey<MysqlPersistentLink> key{key_text};
+Value persistent_link(const LinkKey& key, const MysqlTarget& target) {
     const PersistentLookup<MysqlPersistentLink> found = vorn_persistent_find(key);
     if (found.was_dead) {
         vorn_report_error(Level::warning, "MySQL:  Link to server lost, unable to reconnect");
@@ -183,10 +183,10 @@ Value mysql_connect(Call& call, bool persistent) {
     const std::optional<LinkRequest> request = read_request(call);
     if (!request) return Value();
     const MysqlTarget target = target_of(*request);
-    const std::string key = key_of(*request, target);
+    const LinkKey key = key_of(*request, target);
     Value link = persistent && mysql_settings->allow_persistent != 0
                      ? persistent_link(key, target)
-                     : request_link(key, target, request->new_link);
+                     : request_link(key.text(), target, request->new_link);
     if (link.is_resource()) mysql_default_link.set(link.as_long());
     return link;
 }

@@ -21,6 +21,9 @@ from apache import PATIENCE, free_port, wait_until
 
 SERVICE_USER = "nobody"
 
+# The kernel's asynchronous I/O contexts are few for the machine, and the suites start many servers at once.
+SERVER_OPTIONS = ["--innodb-use-native-aio=0", "--innodb-buffer-pool-size=16M"]
+
 
 def _as_service_user():
     """What starts a server process: the unprivileged user where we are root, ourselves otherwise."""
@@ -65,9 +68,11 @@ class MariaDb:
         self._discard()
 
     def _install(self):
-        subprocess.run([*_as_service_user(), "mariadb-install-db", "--no-defaults", f"--datadir={self.data}",
-                        "--auth-root-authentication-method=normal", "--skip-test-db"],
-                       check=True, capture_output=True, timeout=PATIENCE, stdin=subprocess.DEVNULL)
+        run = subprocess.run([*_as_service_user(), "mariadb-install-db", "--no-defaults", f"--datadir={self.data}",
+                              "--auth-root-authentication-method=normal", "--skip-test-db", *SERVER_OPTIONS],
+                             capture_output=True, text=True, timeout=PATIENCE, stdin=subprocess.DEVNULL)
+        if run.returncode != 0:
+            raise AssertionError(f"mariadb-install-db failed:\n{run.stdout[-4000:]}{run.stderr[-4000:]}")
 
     def log(self):
         path = self.root / "error.log"
@@ -79,7 +84,7 @@ class MariaDb:
         command = [*_as_service_user(), "mariadbd", "--no-defaults", f"--datadir={self.data}",
                    f"--socket={self.socket}", f"--port={self.port}", "--bind-address=127.0.0.1",
                    f"--pid-file={self.root / 'server.pid'}", f"--log-error={self.root / 'error.log'}",
-                   "--skip-name-resolve", "--innodb-buffer-pool-size=16M"]
+                   "--skip-name-resolve", *SERVER_OPTIONS]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: self.process.poll() is not None or self._answers(), "MariaDB to start")
