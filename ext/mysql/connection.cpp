@@ -4,6 +4,7 @@
 #include <errmsg.h>
 
 #include "ext/mysql/result.h"
+#include "ext/mysql/server_wait.h"
 
 namespace kiv {
 namespace {
@@ -23,6 +24,7 @@ LibraryHandle<MYSQL, mysql_close> mysql_fresh_handle(const MysqlTarget& target) 
     if (!handle) return handle;
     const my_bool no = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_RECONNECT, &no);
+    mysql_optionsv(handle.get(), MYSQL_OPT_NONBLOCK, 0);
     if (target.host && !target.host->empty())
         mysql_optionsv(handle.get(), MARIADB_OPT_HOST, target.host->c_str());
     return handle;
@@ -44,6 +46,31 @@ std::shared_ptr<MysqlConnection> MysqlConnection::open(const MysqlTarget& target
     const unsigned int off = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &off);
     return std::make_shared<MysqlConnection>(std::move(handle), target);
+}
+
+bool MysqlConnection::query(std::string_view statement) {
+    int failed = 0;
+    mysql_wait_out(
+        handle(),
+        [&] { return mysql_real_query_start(&failed, handle(), statement.data(), statement.size()); },
+        [&](int ready) { return mysql_real_query_cont(&failed, handle(), ready); });
+    return failed == 0;
+}
+
+MYSQL_RES* MysqlConnection::store_result() {
+    MYSQL_RES* rows = nullptr;
+    mysql_wait_out(
+        handle(), [&] { return mysql_store_result_start(&rows, handle()); },
+        [&](int ready) { return mysql_store_result_cont(&rows, handle(), ready); });
+    return rows;
+}
+
+MYSQL_ROW MysqlConnection::fetch_row(MYSQL_RES* rows) {
+    MYSQL_ROW row = nullptr;
+    mysql_wait_out(
+        handle(), [&] { return mysql_fetch_row_start(&row, rows); },
+        [&](int ready) { return mysql_fetch_row_cont(&row, rows, ready); });
+    return row;
 }
 
 // On failure the library gives its error text in place of the status, so only the number tells.
@@ -72,8 +99,15 @@ std::shared_ptr<MysqlResult> MysqlConnection::pending(Long& id) const {
 }
 
 void MysqlConnection::discard_further_results() {
-    while (mysql_more_results(handle()) && mysql_next_result(handle()) == 0) {
-        LibraryHandle<MYSQL_RES, mysql_free_result> further(mysql_store_result(handle()));
+    for (;;) {
+        int status = -1;
+        if (mysql_more_results(handle())) {
+            mysql_wait_out(
+                handle(), [&] { return mysql_next_result_start(&status, handle()); },
+                [&](int ready) { return mysql_next_result_cont(&status, handle(), ready); });
+        }
+        if (status != 0) return;
+        LibraryHandle<MYSQL_RES, mysql_free_result> further(store_result());
     }
 }
 
@@ -81,7 +115,7 @@ void MysqlConnection::roll_back() {
     if (const std::shared_ptr<MysqlResult> result = pending_.lock()) result->read_to_end();
     forget_pending();
     discard_further_results();
-    mysql_real_query(handle(), rollback_statement.data(), rollback_statement.size());
+    query(rollback_statement);
 }
 
 }  // namespace kiv

@@ -45,6 +45,12 @@ public:
     MYSQL* handle() const { return handle_.get(); }
     MysqlError error() const { return {mysql_error(handle()), mysql_errno(handle())}; }
 
+    // The calls that wait for the server, which the server's Timeout ends by cutting the connection: the call
+    // then fails at once, and the caller's next poll of the interrupt ends the script.
+    bool query(std::string_view statement);
+    MYSQL_RES* store_result();
+    MYSQL_ROW fetch_row(MYSQL_RES* rows);
+
     // Asks the server for its status. False when the connection is gone: the server has left or dropped it. A
     // link that is busy with an unread result is alive.
     bool answers();

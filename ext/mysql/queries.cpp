@@ -38,8 +38,11 @@ String quoted_identifier(std::string_view name) {
     return quoted;
 }
 
+// What the server's Timeout cut short ends the script here, once the library has returned.
 bool run_statement(MysqlConnection& connection, std::string_view statement) {
-    return mysql_real_query(connection.handle(), statement.data(), statement.size()) == 0;
+    const bool ran = connection.query(statement);
+    vorn_poll_interrupt();
+    return ran;
 }
 
 // The rows of the link's unbuffered result are read away before another statement can be sent. The result is

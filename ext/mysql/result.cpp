@@ -25,7 +25,7 @@ Long mysql_open_links() {
 }
 
 MYSQL_ROW MysqlResult::fetch() {
-    MYSQL_ROW row = mysql_fetch_row(rows());
+    MYSQL_ROW row = connection_ ? connection_->fetch_row(rows()) : mysql_fetch_row(rows());
     holds_row_ = row != nullptr;
     if (!holds_row_ && connection_) connection_->discard_further_results();
     return row;

@@ -38,6 +38,11 @@ public:
     MysqlResult(LibraryHandle<MYSQL_RES, mysql_free_result> rows, std::shared_ptr<MysqlConnection> connection)
         : rows_(std::move(rows)), connection_(std::move(connection)) {}
 
+    // The library would read the rows that are left in a way that the server's Timeout cannot end.
+    ~MysqlResult() override {
+        if (connection_) read_to_end();
+    }
+
     const char* type_name() const override { return "mysql result"; }
 
     MYSQL_RES* rows() const { return rows_.get(); }

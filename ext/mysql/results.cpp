@@ -95,6 +95,7 @@ std::optional<Array> fetch_into(Call& call, Long default_type, size_t most) {
     if (!result) return std::nullopt;
     MYSQL_RES* rows = result->rows();
     const MYSQL_ROW row = result->fetch();
+    vorn_poll_interrupt();
     const unsigned long* lengths = row ? mysql_fetch_lengths(rows) : nullptr;
     if (!lengths) {
         call.returns(false);

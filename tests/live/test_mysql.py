@@ -2,6 +2,7 @@
 
 import html
 import re
+import time
 import unittest
 
 from apache import Apache
@@ -306,6 +307,21 @@ class PersistentLinks(unittest.TestCase):
         self.db.stop()
         self.db.start()
         self.assertEqual(self.page("/alive.kiv"), "alive")
+
+    def test_the_servers_timeout_ends_a_statement_that_the_server_takes_long_over(self):
+        ini = (f"mysql.default_host=127.0.0.1:{self.db.port}\nmysql.default_user={self.db.user}\n"
+               f'mysql.default_password="{self.db.password}"')
+        with Apache(ini=ini, conf="Timeout 1") as server:
+            for link in ("mysql_connect()", "mysql_pconnect()"):
+                for statement in ("mysql_query", "mysql_unbuffered_query"):
+                    with self.subTest(link=link, statement=statement):
+                        began = time.monotonic()
+                        script = (f'<?kiv echo "waits"; flush(); $l = {link}; '
+                                  f'$r = {statement}("SELECT SLEEP(30)", $l); mysql_fetch_row($r); echo "on";')
+                        self.assertEqual(server.run(script).text, "waits")
+                        self.assertLess(time.monotonic() - began, 5)
+                        self.assertEqual(server.run('<?kiv $r = mysql_query("SELECT 2", mysql_pconnect());'
+                                                    "echo mysql_result($r, 0);").text, "2")
 
     def test_the_information_page_and_the_system_settings(self):
         page = self.page("/info.kiv")
