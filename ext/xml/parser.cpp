@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/core/ascii.h"
 #include "engine/core/errors.h"
 #include "engine/core/stack_guard.h"
 #include "engine/executor/callback.h"
@@ -16,6 +17,9 @@ namespace {
 
 // Expat takes about 360 bytes of stack for each level of entities; this leaves room to spare.
 constexpr size_t stack_for_each_level = 1024;
+
+// Expat reads a few megabytes in a small part of a second.
+constexpr size_t parse_piece = size_t{1} << 22;
 
 // Each level of entities is a reference in the text of the level above, and so a "&" that the declarations
 // spell: at once, or as the character reference "&#38;" that becomes one when the declaration is read.
@@ -42,6 +46,24 @@ size_t nestable_references(std::string_view text) {
         if (!is_complete || code == '&') ++count;
     }
     return count;
+}
+
+// A piece ends after a newline that a byte other than white space follows. Expat reports a newline in text on
+// its own and the next token afresh, keeps back a token that the piece cuts short, and so reports the same
+// events as for the whole. In UTF-16 a newline's byte may be half of another character.
+std::string_view first_piece(std::string_view data, bool may_cut) {
+    if (!may_cut || data.size() <= parse_piece) return data;
+    for (size_t at = data.find('\n', parse_piece); at != std::string_view::npos && at + 1 < data.size();
+         at = data.find('\n', at + 1)) {
+        if (!ascii::is_space(data[at + 1])) return data.substr(0, at + 1);
+    }
+    return data;
+}
+
+// Expat takes a byte order mark, or a NUL in the first two bytes, for UTF-16.
+bool may_be_utf16(std::string_view first_bytes) {
+    return first_bytes.size() < 2 || first_bytes.substr(0, 2).find_first_of(
+                                         std::string_view("\0\xfe\xff", 3)) != std::string_view::npos;
 }
 
 void report_uncallable(const Value& handler) {
@@ -85,11 +107,19 @@ bool XmlParser::parse(std::string_view data, bool is_final) {
     // each level is declared in the document. So what has been read up to the end of the declarations bounds
     // the depth.
     if (!declarations_over_) nestable_ += nestable_references(data);
-    XML_Status status = XML_STATUS_ERROR;
-    vorn_with_stack_room(nestable_ * stack_for_each_level, [&] {
-        status = XML_Parse(expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
-    });
-    relay_.resume();
+    if (!may_cut_pieces_) may_cut_pieces_ = !may_be_utf16(data);
+    // A long document goes to expat in pieces, so that the server's time-out can end the script in between.
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const std::string_view piece = first_piece(data, *may_cut_pieces_);
+        data.remove_prefix(piece.size());
+        vorn_with_stack_room(nestable_ * stack_for_each_level, [&] {
+            const bool is_last = is_final && data.empty();
+            status = XML_Parse(expat(), piece.data(), static_cast<int>(piece.size()), is_last ? 1 : 0);
+        });
+        relay_.resume();
+        if (!data.empty()) vorn_poll_interrupt();
+    } while (status == XML_STATUS_OK && !data.empty());
     return status == XML_STATUS_OK;
 }
 
