@@ -2,6 +2,7 @@
 
 import time
 import unittest
+import zlib
 
 from apache import ApacheTestCase
 
@@ -32,6 +33,25 @@ class LongLibraryCalls(ApacheTestCase):
         for pattern in ["(a|b)*c", "(ab)*c", "(?:a|b)*c"]:
             with self.subTest(pattern):
                 self.assert_ended_by_the_timeout(f'preg_match("/{pattern}/", str_repeat("ab", 300000) . "-c");')
+
+    def test_a_long_document(self):
+        code = 'xml_parse(xml_parser_create(), "<r>" . str_repeat("<a>text</a>\\n", 30000000) . "</r>", true);'
+        self.assert_ended_by_the_timeout(code)
+
+    def test_compressing_much(self):
+        # Text that repeats only beyond the library's window is slow to compress.
+        code = '$block = ""; for ($i = 0; $i < 2048; $i++) $block .= md5($i); gzcompress(str_repeat($block, 2000), 9);'
+        self.assert_ended_by_the_timeout(code)
+
+    def test_expanding_a_bomb(self):
+        # After a full flush the same input packs to the same bytes, so this is two gigabytes of zeros.
+        packer = zlib.compressobj(1, zlib.DEFLATED, -zlib.MAX_WBITS)
+        packer.compress(bytes(1 << 24))
+        packer.flush(zlib.Z_FULL_FLUSH)
+        piece = packer.compress(bytes(1 << 24)) + packer.flush(zlib.Z_FULL_FLUSH)
+        self.server.write("bomb", piece * 128 + packer.flush())
+        self.assert_ended_by_the_timeout('gzinflate(fread(fopen("bomb", "r"), 1 << 30));')
+
 
 if __name__ == "__main__":
     unittest.main()
