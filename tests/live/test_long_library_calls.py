@@ -33,6 +33,8 @@ class LongLibraryCalls(ApacheTestCase):
         for pattern in ["(a|b)*c", "(ab)*c", "(?:a|b)*c"]:
             with self.subTest(pattern):
                 self.assert_ended_by_the_timeout(f'preg_match("/{pattern}/", str_repeat("ab", 300000) . "-c");')
+        # The POSIX engine takes linear time, which over a gigabyte is still long.
+        self.assert_ended_by_the_timeout('ereg("[xy]+", str_repeat("ab", 1 << 29));')
 
     def test_a_long_document(self):
         code = 'xml_parse(xml_parser_create(), "<r>" . str_repeat("<a>text</a>\\n", 30000000) . "</r>", true);'
