@@ -46,8 +46,18 @@ GzipFile::~GzipFile() {
     gzclose(file_);
 }
 
+// A bomb inflates to any length, so the library gets bounded pieces, and none once the server's time-out has
+// asked for an interrupt, as a file does.
 size_t GzipFile::read(std::span<char> buffer) {
-    return gzfread(buffer.data(), 1, buffer.size(), file_);
+    constexpr size_t largest_piece = size_t{16} << 20;
+    size_t done = 0;
+    while (done < buffer.size() && vorn_interrupt_requested == 0) {
+        const size_t wanted = std::min(largest_piece, buffer.size() - done);
+        const size_t arrived = gzfread(buffer.data() + done, 1, wanted, file_);
+        done += arrived;
+        if (arrived < wanted) break;
+    }
+    return done;
 }
 
 std::optional<char> GzipFile::read_byte() {

@@ -51,8 +51,12 @@ class LongLibraryCalls(ApacheTestCase):
         packer.compress(bytes(1 << 24))
         packer.flush(zlib.Z_FULL_FLUSH)
         piece = packer.compress(bytes(1 << 24)) + packer.flush(zlib.Z_FULL_FLUSH)
-        self.server.write("bomb", piece * 128 + packer.flush())
+        bomb = piece * 128 + packer.flush()
+        self.server.write("bomb", bomb)
         self.assert_ended_by_the_timeout('gzinflate(fread(fopen("bomb", "r"), 1 << 30));')
+        # The time-out comes long before the trailer, which is left empty.
+        self.server.write("bomb.gz", b"\x1f\x8b\x08\0\0\0\0\0\0\x03" + bomb + bytes(8))
+        self.assert_ended_by_the_timeout('gzread(gzopen("bomb.gz", "r"), 2147483647);')
 
 
 if __name__ == "__main__":
