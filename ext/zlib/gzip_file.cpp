@@ -71,6 +71,7 @@ std::optional<String> GzipFile::read_line(size_t length) {
     std::array<char, 4096> piece;
     String line;
     while (line.size() + 1 < length && !line.view().ends_with('\n')) {
+        vorn_poll_interrupt();
         const std::int64_t start = position();
         const size_t room = std::min(piece.size(), length - line.size());
         if (gzgets(file_, piece.data(), static_cast<int>(room)) == nullptr) break;
@@ -92,8 +93,19 @@ bool GzipFile::has_failed() {
     return status != Z_OK && status != Z_BUF_ERROR;
 }
 
+// Deflating is slow, so the library gets bounded pieces with a poll in between.
 std::ptrdiff_t GzipFile::write(std::string_view bytes) {
-    return gzwrite(file_, bytes.data(), static_cast<unsigned>(bytes.size()));
+    constexpr size_t largest_piece = size_t{1} << 20;
+    std::ptrdiff_t done = 0;
+    do {
+        const std::string_view piece = bytes.substr(0, largest_piece);
+        bytes.remove_prefix(piece.size());
+        const int written = gzwrite(file_, piece.data(), static_cast<unsigned>(piece.size()));
+        if (written <= 0) return done == 0 ? written : done;
+        done += written;
+        if (!bytes.empty()) vorn_poll_interrupt();
+    } while (!bytes.empty());
+    return done;
 }
 
 bool GzipFile::flush() {

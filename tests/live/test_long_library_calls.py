@@ -42,8 +42,9 @@ class LongLibraryCalls(ApacheTestCase):
 
     def test_compressing_much(self):
         # Text that repeats only beyond the library's window is slow to compress.
-        code = '$block = ""; for ($i = 0; $i < 2048; $i++) $block .= md5($i); gzcompress(str_repeat($block, 2000), 9);'
-        self.assert_ended_by_the_timeout(code)
+        text = '$block = ""; for ($i = 0; $i < 2048; $i++) $block .= md5($i); $text = str_repeat($block, 2000);'
+        self.assert_ended_by_the_timeout(text + "gzcompress($text, 9);")
+        self.assert_ended_by_the_timeout(text + 'gzwrite(gzopen("text.gz", "w9"), $text);')
 
     def test_expanding_a_bomb(self):
         # After a full flush the same input packs to the same bytes, so this is two gigabytes of zeros.
@@ -56,7 +57,9 @@ class LongLibraryCalls(ApacheTestCase):
         self.assert_ended_by_the_timeout('gzinflate(fread(fopen("bomb", "r"), 1 << 30));')
         # The time-out comes long before the trailer, which is left empty.
         self.server.write("bomb.gz", b"\x1f\x8b\x08\0\0\0\0\0\0\x03" + bomb + bytes(8))
-        self.assert_ended_by_the_timeout('gzread(gzopen("bomb.gz", "r"), 2147483647);')
+        for read in ["gzread", "gzgets"]:
+            with self.subTest(read):
+                self.assert_ended_by_the_timeout(f'{read}(gzopen("bomb.gz", "r"), 2147483647);')
 
 
 if __name__ == "__main__":
