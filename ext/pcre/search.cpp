@@ -108,7 +108,9 @@ int PcreSearch::match(std::uint32_t options) {
 
 // No call into the library may run for long, because only between calls can the server's time-out end the
 // search. The limit on steps counts afresh at each start position, so a call that tries `window_` of them
-// with at most steps_for_one_call / window_ steps at each takes at most steps_for_one_call steps in all.
+// with at most steps_for_one_call / window_ steps at each takes at most steps_for_one_call steps in all. A
+// step is a point of backtracking, and what lies between two may still read much of the subject, as the
+// comparison with a long back-reference does; this bounds only the steps.
 //
 // That finds what one call over all the starts would: a window that ends in a match or in none has stayed
 // within the steps allowed at each start, and the library treats each start alike (see the pattern's
