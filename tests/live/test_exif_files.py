@@ -27,10 +27,10 @@ class Tail:
         self.offset = offset
 
 
-def tiff(directories, order="<", tail=b"", start=8, magic=42):
-    """A TIFF header and its directories, each a list of (tag, format, count or None, value) and a link.
-    A value of up to 4 bytes stands in the entry, a longer one after the directory; an int fills the field."""
-    offsets, position = [], 8
+def tiff(directories, order="<", tail=b"", start=None, magic=42, prefix=b""):
+    """A TIFF header, the prefix and the directories, each a list of (tag, format, count or None, value) and a
+    link. A value of up to 4 bytes stands in the entry, a longer one after the directory; an int fills the field."""
+    offsets, position = [], 8 + len(prefix)
     for entries, _ in directories:
         offsets.append(position)
         position += 6 + 12 * len(entries)
@@ -44,7 +44,8 @@ def tiff(directories, order="<", tail=b"", start=8, magic=42):
             value = tail_offset + value.offset
         return struct.pack(order + "I", value) if isinstance(value, int) else value.ljust(4, b"\0")
 
-    block = (b"II" if order == "<" else b"MM") + struct.pack(order + "HI", magic, start)
+    start = 8 + len(prefix) if start is None else start
+    block = (b"II" if order == "<" else b"MM") + struct.pack(order + "HI", magic, start) + prefix
     for (entries, link), offset in zip(directories, offsets):
         values = b""
         block += struct.pack(order + "H", len(entries))
@@ -346,6 +347,120 @@ class ThumbnailTest(ExifFileTest):
         self.assertEqual(self.thumbnail([(0x0201, LONG, 1, Tail(0)), (0x0202, LONG, 1, 2), (0x0202, LONG, 1, 9)]),
                          "[Thumbnail goes beyond exif header boundary]'TH' "
                          "[Thumbnail goes beyond exif header boundary]'TH'")
+
+
+class JpegStructureTest(ExifFileTest):
+    def outcomes(self, files, arguments=""):
+        """What each file gives: its warnings, then false or its SectionsFound and computed entries."""
+        return self.read(files, f"""
+            foreach (array("{'", "'.join(files)}") as $file) {{
+                $data = exif_read_data($file{arguments});
+                echo $data ? $data["SectionsFound"] . " / " . implode(" ", array_keys($data["COMPUTED"])) : "false";
+                echo "\n";
+            }}""").splitlines()
+
+    def test_fill_bytes_before_a_marker(self):
+        files = {"six.jpg": b"\xff\xd8" + b"\xff" * 5 + segment(0xFE, b"hi") + frame() + segment(0xDA, b""),
+                 "seven.jpg": b"\xff\xd8" + b"\xff" * 6 + segment(0xFE, b"hi") + frame()}
+        self.assertEqual(self.outcomes(files), ["COMMENT / html Height Width IsColor",
+                                                "[too many padding bytes!][Invalid JPEG/TIFF file: 'seven.jpg']false"])
+
+    def test_frame_headers_too_short_change_nothing_and_a_later_one_wins(self):
+        files = {f"{length}.jpg": jpeg(segment(0xC1, b"\x08\x00\x09\x00\x07\x03"[:length - 2]), image=False) +
+                 segment(0xDA, b"") for length in range(2, 8)}
+        files["later.jpg"] = jpeg(frame(), frame(9, 7, 1), image=False) + segment(0xDA, b"")
+        self.assertEqual(self.outcomes(files), [" / IsColor"] * 6 + [" / html Height Width IsColor"])
+        printed = self.read({"f.jpg": files["later.jpg"]}, 'listing(exif_read_data("f.jpg", "COMPUTED", 1));')
+        self.assertIn('html=width="7" height="9"\n  Height=9\n  Width=7\n  IsColor=0', printed)
+
+    def test_only_the_first_app1_is_examined(self):
+        exif = app1(tiff([([(0x010F, ASCII, None, b"cam\0")], 0)]))
+        files = {f"{length}.jpg": jpeg(segment(0xE1, b"Exif\0\0"[:length - 2])) for length in range(2, 8)}
+        files["xmp.jpg"] = jpeg(segment(0xE1, b"http://ns.adobe.com/xap/1.0/\0<x/>"), exif)
+        files["exif.jpg"] = jpeg(exif, segment(0xE1, b"http://ns.adobe.com/xap/1.0/\0<x/>"))
+        refused = "[Incorrect APP1 Exif Identifier Code]EXIF / html Height Width IsColor"
+        self.assertEqual(self.outcomes(files), [refused] * 7 + ["ANY_TAG, IFD0, EXIF / html Height Width IsColor"])
+
+    def test_the_tiff_header_of_the_block(self):
+        blocks = {"order.jpg": b"XX*\0\x08\0\0\0\0\0\0\0\0\0", "one.jpg": b"I", "two.jpg": b"II",
+                  "seven.jpg": b"II*\0\x08\0\0", "magic.jpg": tiff([([], 0)], magic=43),
+                  "start.jpg": tiff([([], 0)], start=10), "motorola.jpg": tiff([([], 0)], order=">", start=9)}
+        outcomes = self.outcomes({name: jpeg(app1(block)) for name, block in blocks.items()})
+        self.assertEqual(outcomes, [f"[Invalid TIFF {text}]EXIF / html Height Width IsColor"
+                                    for text in ["alignment marker."] * 2 + ["start (1)"] * 5])
+
+    def test_how_the_walk_ends(self):
+        comments = b"".join(segment(0xFE, b"%d" % n) for n in range(18))
+        files = {"eof.jpg": b"\xff\xd8\xff\xd9", "start.jpg": b"\xff\xd8", "empty-end.jpg": jpeg(segment(0xD9, b"")),
+                 "end.jpg": jpeg(segment(0xFE, b"x"), segment(0xD9, b"")), "short.jpg": jpeg(segment(0xFE, b"x"))[:-3],
+                 "zero.jpg": b"\xff\xd8\xff\xfe\x00\x01", "18.jpg": jpeg(comments),
+                 "19.jpg": jpeg(comments + segment(0xFE, b"x"))}
+        invalid = "[Invalid JPEG/TIFF file: '%s']false"
+        self.assertEqual(self.outcomes(files), [
+            "[invalid marker]" + invalid % "eof.jpg", "[invalid marker]" + invalid % "start.jpg",
+            "[No image in jpeg!]" + invalid % "empty-end.jpg", "[No image in jpeg!]COMMENT / IsColor",
+            "[error reading from file: got=x0003(=3) != itemlen-2=x0006(=6)]" + invalid % "short.jpg",
+            "[invalid marker]" + invalid % "zero.jpg", "COMMENT / html Height Width IsColor", "COMMENT / IsColor"])
+
+    def test_files_that_are_neither_jpeg_nor_tiff(self):
+        files = {"one.jpg": b"\xff", "seven.tif": b"II*\0\x08\0\0", "gif.gif": b"GIF89a\x01\0\x01\0\0\0\0",
+                 "motorola.tif": b"MM*\0\0\0\0\x08"}
+        self.assertEqual(self.outcomes(files), [
+            f"[File({name}) to small or filetype not supported][Invalid JPEG/TIFF file: '{name}']false" for name in files])
+
+    def test_files_that_cannot_be_opened(self):
+        (self.site / "folder").mkdir()
+        printed = self.run_scripts(r"""
+            show(exif_read_data("missing.jpg"), exif_thumbnail("ftp://me:secret@127.0.0.1/a.jpg"));
+            show(exif_read_data("own\0.jpg"), exif_read_data("folder"));""")
+        self.assertEqual(printed, "[Unable to open 'missing.jpg'][Unable to open 'ftp://...@127.0.0.1/a.jpg']false false "
+                                  "[Unable to open 'own'][File(folder) to small or filetype not supported]"
+                                  "[Invalid JPEG/TIFF file: 'folder']false false")
+
+
+class TiffFileTest(ExifFileTest):
+    def tiff_file(self, order):
+        def short(number):
+            return u16(number, order)
+
+        ifd0 = [(0x0100, SHORT, 1, short(40)), (0x0101, LONG, 1, 30), (0x0106, SHORT, 1, short(2)),
+                (0x010F, ASCII, 6, 8), (EXIF, LONG, 1, Directory(1))]
+        exif = [(0x829A, RATIONAL, None, struct.pack(order + "II", 1, 100)), (0x8298, ASCII, None, b"ab\0cd")]
+        thumbnail = [(0x0111, LONG, 1, Tail(0)), (0x0202, LONG, 1, 5), (0x0201, LONG, 1, Tail(0))]
+        # The maker's name lies before the first directory.
+        return tiff([(ifd0, Directory(2)), (exif, 0), (thumbnail, 0)], order=order, tail=b"THUMB", prefix=b"Maker\0")
+
+    def test_a_tiff_file_in_either_order(self):
+        for order in "<>":
+            data = self.tiff_file(order)
+            printed = self.read({"f.tif": data}, 'listing(exif_read_data("f.tif", "", 1, 1)); show(exif_thumbnail("f.tif"));')
+            tail = data.index(b"THUMB")
+            self.assertEqual(printed, f"""FILE:
+  FileName=f.tif
+  FileDateTime=(time)
+  FileSize={len(data)}
+  SectionsFound=COMPUTED, ANY_TAG, IFD0, THUMBNAIL, EXIF
+COMPUTED:
+  Copyright.Photographer=ab
+  Copyright.Editor=cd
+  html=width="40" height="30"
+  Height=30
+  Width=40
+  IsColor=1
+IFD0:
+  ImageWidth=40
+  ImageLength=30
+  PhotometricInterpretation=2
+  Make=Maker
+THUMBNAIL:
+  StripOffsets={tail}
+  JPEGInterchangeFormatLength=5
+  JPEGInterchangeFormat={tail}
+  THUMBNAIL=THUMB
+EXIF:
+  ExposureTime=1/100
+  Copyright=ab
+'THUMB'""")
 
 
 if __name__ == "__main__":
