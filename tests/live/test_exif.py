@@ -64,8 +64,14 @@ def first_app1(jpeg):
     return next(b"\xff\xe1" + data for marker, data in segments(jpeg) if marker == 0xE1)
 
 
-def signed(number, bits=32):
-    return number - (1 << bits) if number >= 1 << (bits - 1) else number
+def jpeg_frame():
+    """A JPEG made by ImageMagick, onto which the APP1 blocks of the samples are spliced: they are cut short."""
+    return run("convert", "-size", "16x8", "xc:#808080", "-strip", "jpeg:-")
+
+
+def spliced(path):
+    frame = jpeg_frame()
+    return frame[:2] + first_app1(path.read_bytes()) + frame[2:]
 
 
 def exiv2_rows(path):
@@ -99,14 +105,7 @@ class CameraTest(ScriptTest):
 
     @classmethod
     def setUpClass(cls):
-        frame = cls.frame = cls.jpeg_frame()
-        cls.corpus = {}
-        for path in samples(r"/exif/samples/.*\.jpg$"):
-            cls.corpus[path.name] = frame[:2] + first_app1(path.read_bytes()) + frame[2:]
-
-    @staticmethod
-    def jpeg_frame():
-        return run("convert", "-size", "16x8", "xc:#808080", "-strip", "jpeg:-")
+        cls.corpus = {path.name: spliced(path) for path in samples(r"/exif/samples/.*\.jpg$")}
 
     def write_corpus(self, files):
         for name, data in files.items():

@@ -5,7 +5,8 @@ import math
 import struct
 import unittest
 
-from script_host import ScriptTest
+from script_host import PRELUDE, ScriptTest
+from test_exif import samples, spliced
 
 BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED, SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE = range(1, 13)
 SIZES = {0: 0, BYTE: 1, ASCII: 1, SHORT: 2, LONG: 4, RATIONAL: 8, SBYTE: 1, UNDEFINED: 1, SSHORT: 2, SLONG: 4,
@@ -461,6 +462,128 @@ EXIF:
   ExposureTime=1/100
   Copyright=ab
 'THUMB'""")
+
+
+class HostileTest(ExifFileTest):
+    def test_directories_met_again_are_skipped(self):
+        version = (0x9000, UNDEFINED, None, b"0220")
+        files = {
+            "itself.jpg": exif_jpeg([([(0x010F, ASCII, None, b"cam\0"), (EXIF, LONG, 1, Directory(0))], 0)]),
+            "each_other.jpg": exif_jpeg([([(EXIF, LONG, 1, Directory(1))], 0), ([version, (GPS, LONG, 1, Directory(0))], 0)]),
+            "three.jpg": exif_jpeg([([(EXIF, LONG, 1, Directory(1)), (GPS, LONG, 1, Directory(1)),
+                                      (INTEROP, LONG, 1, Directory(1))], 0), ([version], 0)]),
+            "links.jpg": exif_jpeg([([version], Directory(1)), ([(0x0103, SHORT, 1, 6)], Directory(0))]),
+            "itself.tif": tiff([([version, (EXIF, LONG, 1, Directory(0)), (GPS, LONG, 1, Directory(1))], Directory(1)),
+                                ([(0x0103, SHORT, 1, 6)], Directory(0))]),
+        }
+        printed = self.read(files, """
+            foreach (array("itself.jpg", "each_other.jpg", "three.jpg", "links.jpg", "itself.tif") as $file) {
+                $data = exif_read_data($file, "", 1);
+                unset($data["FILE"], $data["COMPUTED"]);
+                echo "$file\n";
+                listing($data);
+            }""")
+        self.assertEqual(printed, """itself.jpg
+IFD0:
+  Make=cam
+  Exif_IFD_Pointer=8
+each_other.jpg
+IFD0:
+  Exif_IFD_Pointer=26
+EXIF:
+  ExifVersion=0220
+  GPS_IFD_Pointer=8
+three.jpg
+IFD0:
+  Exif_IFD_Pointer=50
+  GPS_IFD_Pointer=50
+  InteroperabilityOffset=50
+EXIF:
+  ExifVersion=0220
+links.jpg
+IFD0:
+  ExifVersion=0220
+THUMBNAIL:
+  Compression=6
+itself.tif
+IFD0:
+  ExifVersion=0220
+GPS:
+  Compression=6""")
+
+    def test_twenty_directories_at_most(self):
+        chain = [([(0x1100 + n, SHORT, 1, n), (EXIF, LONG, 1, Directory(n + 1))], 0) for n in range(29)]
+        chain.append(([(0x1100 + 29, SHORT, 1, 29)], 0))
+        files = {"chain.jpg": exif_jpeg(chain), "chain.tif": tiff(chain)}
+        printed = self.read(files, """
+            foreach (array("chain.jpg", "chain.tif") as $file) {
+                $data = exif_read_data($file, "", 1);
+                echo implode(" ", array_keys($data["IFD0"])), " / ", implode(" ", array_keys($data["EXIF"])), "\n";
+            }""")
+        exif = " ".join(f"UndefinedTag:0x{0x1100 + n:04X}" for n in range(1, 20))
+        # In a JPEG a pointer tag is added after its directory was read, so the innermost comes first.
+        self.assertEqual(printed, f"UndefinedTag:0x1100 Exif_IFD_Pointer / {exif} Exif_IFD_Pointer\n"
+                                  f"UndefinedTag:0x1100 / {exif}")
+
+    def test_offsets_and_counts_out_of_bounds(self):
+        tail = b"\x64\x00"
+        entries = [(0x010F, ASCII, 8, 8), (0x920A, DOUBLE, 0x7FFFFFFF, 0x20), (0x927C, UNDEFINED, 0xFFFFFFF0, 0x40),
+                   (EXIF, LONG, 1, None), (GPS, LONG, 1, None), (INTEROP, LONG, 1, Tail(0)),
+                   (0x0131, ASCII, None, b"ok\0")]
+        length = len(tiff([(entries[:3] + [(EXIF, LONG, 1, 0), (GPS, LONG, 1, 0)] + entries[5:], 0)], tail=tail))
+        entries[3:5] = [(EXIF, LONG, 1, length - 1), (GPS, LONG, 1, length + 1)]
+        block = tiff([(entries, 0xFFFF)], tail=tail)
+        printed = self.read({"f.jpg": jpeg(app1(block))}, 'listing(exif_read_data("f.jpg", "IFD0", 1));')
+        at = block.index(tail)
+        self.assertEqual(printed.split("FILE:")[0], "".join([
+            "[process tag(x010F=Make): Illegal pointer offset(x0008 < x000A)]",
+            f"[process tag(x920A=FocalLength): Illegal pointer offset(x0020 + x3FFFFFFF8 = x400000018 > x{length:04X})]",
+            f"[process tag(x927C=MakerNote): Illegal pointer offset(x0040 + xFFFFFFF0 = x100000030 > x{length:04X})]",
+            f"[Illegally sized directory x{length - 1:04X} + 2 + x0000*12 = x{length + 1:04X} > x{length:04X}]",
+            "[Illegal IFD Pointer]",
+            f"[Illegally sized directory x{at:04X} + 2 + x0064*12 = x{at + 1202:04X} > x{length:04X}]",
+            "[Illegal directory offset]"]))
+        self.assertEqual(printed.split("IFD0:\n")[1], f"  Exif_IFD_Pointer={length - 1}\n  GPS_IFD_Pointer={length + 1}\n"
+                                                      f"  InteroperabilityOffset={at}\n  Software=ok")
+
+    def test_tiff_files_too_short_for_their_directories_end_the_script(self):
+        files = {"far.tif": tiff([], start=0xFFFFFFFE) + bytes(8), "count.tif": b"II*\0\x08\0\0\0\x64\0" + bytes(12),
+                 "value.tif": tiff([([(0x927C, UNDEFINED, 1000, 8)], 0)])}
+        for name, figures in [("far.tif", "(x0010) less than size of IFD dir(x100000000)"),
+                              ("count.tif", "(x0016) less than size of IFD dir(x04B6)"),
+                              ("value.tif", f"(x{len(files['value.tif']):04X}) less than size of IFD(x03E8)")]:
+            printed = self.read(files, f'exif_read_data("{name}"); echo "not reached";')
+            line = (PRELUDE + LIST).count("\n") + 1
+            self.assertEqual(printed, f"\nFatal error: Error in TIFF: filesize{figures} in {self.site}/request0.kiv "
+                                      f"on line {line}")
+
+    def test_thumbnails_outside_a_tiff_file_are_not_kept(self):
+        for offset, size in [(0xFFFFFF00, 5), (0x80000000, 5), (Tail(0), 6), (Tail(0), 0xFFFFFFFF)]:
+            data = tiff([([(0x0100, SHORT, 1, 1)], Directory(1)), ([(0x0201, LONG, 1, offset), (0x0202, LONG, 1, size)], 0)],
+                        tail=b"THUMB")
+            printed = self.read({"f.tif": data}, 'show(exif_thumbnail("f.tif"));')
+            self.assertEqual(printed, "[No thumbnail data found]false")
+
+    def test_corrupt_files_of_goexif(self):
+        """A huge count, an IFD cycle, and a count whose byte count passes 32 bits."""
+        files = {path.name: spliced(path) for path in samples(r"/exif/corrupt/")}
+        self.assertEqual(len(files), 3)
+        printed = self.read(files, """
+            function note($level, $text) { echo "$text\n"; }
+            set_error_handler("note");
+            foreach (array("huge_tag_exif.jpg", "infinite_loop_exif.jpg", "max_uint32_exif.jpg") as $file) {
+                $data = exif_read_data($file, "", 1, 1);
+                echo $data["FILE"]["SectionsFound"], "\n";
+            }""")
+        lines = [line for line in printed.splitlines() if line != "Illegal format code in IFD"]
+        rest = ["process tag(x0000=UndefinedTag:0x0000): Illegal pointer offset(x10000 + x340000 = x350000 > xF1CD)",
+                "process tag(xFAF9=UndefinedTag:0xFAF9): Illegal pointer offset(x1010101 + x1010103 = x2020204 > xF1CD)",
+                "Illegal directory offset", "ANY_TAG, IFD0, THUMBNAIL, EXIF, GPS"]
+        self.assertEqual(lines, [
+            "process tag(x8827=ISOSpeedRatings): Illegal pointer offset(x00E2 + x1FDFDFDFC = x1FDFDFEDE > xF1CD)", *rest,
+            "process tag(x0000=UndefinedTag:0x0000): Illegal pointer offset(x0000 < x0056)", "ANY_TAG, IFD0, EXIF",
+            # The count 0xFFFFFFFF of 2-byte values would wrap to 0xFFFFFFFE in 32 bits, and so pass.
+            "process tag(x8827=ISOSpeedRatings): Illegal pointer offset(x00E2 + x1FFFFFFFE = x2000000E0 > xF1CD)", *rest])
 
 
 if __name__ == "__main__":
