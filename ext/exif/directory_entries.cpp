@@ -130,17 +130,28 @@ std::optional<std::string_view> ExifReader::value_bytes(const ExifBlock& block, 
     const std::uint32_t offset = info_.order.u32(block.at(entry_position, entry_size), 8);
     const std::uint64_t value_end = std::uint64_t{offset} + byte_count;
     const bool before_entry = offset < entry_position;
-    if (!before_entry && value_end <= static_cast<std::uint64_t>(block.end()))
-        return block.at(offset, byte_count);
-
-    if (info_.is_tiff() && value_end <= static_cast<std::uint64_t>(info_.file_size) &&
-        byte_count <= max_size) {
-        std::optional<String> read = read_from_file(offset, byte_count);
+    const bool in_block = !before_entry && value_end <= static_cast<std::uint64_t>(block.end);
+    const bool in_file = info_.is_tiff() && value_end <= static_cast<std::uint64_t>(info_.file_size);
+    const String name = kiv_exif_entry_name(tag);
+    if ((in_block || in_file) && byte_count <= max_size) {
+        if (static_cast<std::int64_t>(byte_count) > value_budget_) {
+            vorn_report_error(
+                Level::warning,
+                "process tag(x%04X=%s): Illegal pointer offset(x%04X + x%04llX): the values read "
+                "exceed the file's size",
+                unsigned{tag}, name.c_str(), offset, static_cast<unsigned long long>(byte_count));
+            return std::nullopt;
+        }
+        value_budget_ -= static_cast<std::int64_t>(byte_count);
+        if (block.holds(offset, byte_count)) return block.at(offset, byte_count);
+        // The rest of a TIFF block reads as zeros past the end of the file; a value elsewhere must lie within
+        // it.
+        std::optional<String> read =
+            in_block ? read_zero_filled(offset, byte_count) : read_from_file(offset, byte_count);
         if (!read) return std::nullopt;
         outside = std::move(*read);
         return outside.view();
     }
-    const String name = kiv_exif_entry_name(tag);
     if (before_entry) {
         vorn_report_error(Level::warning, "process tag(x%04X=%s): Illegal pointer offset(x%04X < x%04llX)",
                           unsigned{tag}, name.c_str(), offset,
@@ -150,7 +161,8 @@ std::optional<std::string_view> ExifReader::value_bytes(const ExifBlock& block, 
             Level::warning,
             "process tag(x%04X=%s): Illegal pointer offset(x%04X + x%04llX = x%04llX > x%04llX)",
             unsigned{tag}, name.c_str(), offset, static_cast<unsigned long long>(byte_count),
-            static_cast<unsigned long long>(value_end), static_cast<unsigned long long>(block.bytes.size()));
+            static_cast<unsigned long long>(value_end),
+            static_cast<unsigned long long>(block.end - block.base));
     }
     return std::nullopt;
 }
@@ -224,7 +236,7 @@ void ExifReader::copy_jpeg_thumbnail(const ExifBlock& block) {
         vorn_report_error(Level::warning, "Illegal thumbnail size/offset");
         return;
     }
-    if (std::int64_t{offset} + size > std::ssize(block.bytes)) {
+    if (std::int64_t{offset} + size > block.end) {
         vorn_report_error(Level::warning, "Thumbnail goes beyond exif header boundary");
         return;
     }

@@ -13,12 +13,18 @@ namespace kiv {
 
 // Bytes that hold directories and their values. Offsets in them count in a frame of their own: from the
 // TIFF header for a JPEG's APP1 block, from the file's start for a TIFF file, where the block begins at its
-// directory. `base` is the offset of the first byte.
+// directory. `base` is the offset of the first byte. A TIFF block holds only its directory in memory: the
+// rest, up to `end`, stays in the file until a value is read.
 struct ExifBlock {
     std::string_view bytes;
     std::int64_t base = 0;
+    std::int64_t end = 0;
 
-    std::int64_t end() const { return base + std::ssize(bytes); }
+    static ExifBlock held(std::string_view bytes) { return {bytes, 0, std::ssize(bytes)}; }
+
+    bool holds(std::int64_t offset, std::uint64_t count) const {
+        return offset >= base && static_cast<std::uint64_t>(offset - base) + count <= bytes.size();
+    }
     std::string_view at(std::int64_t offset, std::uint64_t count) const {
         return bytes.substr(static_cast<size_t>(offset - base), count);
     }
@@ -26,7 +32,7 @@ struct ExifBlock {
 
 class ExifReader {
 public:
-    ExifReader(ExifImageInfo& info, FileStream& file) : info_(info), file_(file) {}
+    ExifReader(ExifImageInfo& info, FileStream& file);
 
     bool read();
 
@@ -57,7 +63,7 @@ private:
     void read_tiff_directory(std::uint32_t dir_offset, ExifSection section);
     void read_tiff_thumbnail();
     std::optional<String> read_from_file(std::int64_t offset, std::uint64_t count);
-    String read_zero_filled(size_t count);
+    String read_zero_filled(std::int64_t offset, size_t count);
 
     // True the first time a directory is met, while there are slots left.
     bool admit_directory(std::int64_t offset);
@@ -66,6 +72,9 @@ private:
     FileStream& file_;
     std::vector<std::int64_t> directories_;
     bool app1_seen_ = false;
+    // What the values of more than 4 bytes may take in all. Real files hold each value once, within the file;
+    // a hostile one could name the same bytes from every entry of 20 directories.
+    std::int64_t value_budget_ = 0;
 };
 
 }  // namespace kiv

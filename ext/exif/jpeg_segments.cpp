@@ -143,7 +143,7 @@ void ExifReader::process_tiff_header(std::string_view block) {
         vorn_report_error(Level::warning, "Invalid TIFF start (1)");
         return;
     }
-    process_block_directory({.bytes = block}, first_directory, ExifSection::ifd0);
+    process_block_directory(ExifBlock::held(block), first_directory, ExifSection::ifd0);
     if (info_.focal_plane_x_res != 0) {
         info_.ccd_width =
             static_cast<float>(info_.exif_image_width * info_.focal_plane_units / info_.focal_plane_x_res);

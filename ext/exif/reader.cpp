@@ -61,6 +61,9 @@ bool kiv_exif_read_stream(ExifImageInfo& info, FileStream& file) {
     return ExifReader(info, file).read();
 }
 
+ExifReader::ExifReader(ExifImageInfo& info, FileStream& file)
+    : info_(info), file_(file), value_budget_(info.file_size) {}
+
 bool kiv_exif_read_file(ExifImageInfo& info, const Path& name, bool read_thumbnail) {
     const String shown = kiv_url_mask_password(name.shown());
     const std::optional<Path> admitted = kiv_admit_path(name, OwnerCheck::existing_file);

@@ -1,4 +1,4 @@
-// The directories of a TIFF file, which are read from the file one block at a time.
+// The directories of a TIFF file, which are read from the file one at a time.
 #include <algorithm>
 
 #include "engine/core/errors.h"
@@ -43,8 +43,8 @@ std::optional<Long> is_color_of(Long interpretation) {
 
 }  // namespace
 
-// The directory's own bytes and every value beyond 4 bytes that its entries name are held in one block.
-// Values before the directory are read from the file when they are needed.
+// A directory's block covers its own bytes and every value beyond 4 bytes that its entries name after it.
+// Only the directory is held; a value is read from the file when its entry is taken.
 void ExifReader::read_tiff_directory(std::uint32_t dir_offset, ExifSection section) {
     if (!admit_directory(dir_offset)) return;
     const std::int64_t file_size = info_.file_size;
@@ -53,18 +53,15 @@ void ExifReader::read_tiff_directory(std::uint32_t dir_offset, ExifSection secti
         vorn_fatal_error("Error in TIFF: filesize(x%04llX) less than size of IFD dir(x%04llX)",
                          figure(file_size), figure(std::int64_t{dir_offset} + count_size));
     }
-    if (!file_.seek(dir_offset, SEEK_SET)) {
-        vorn_report_error(Level::warning, "File corrupt: End of file reached.");
-        return;
-    }
-    String block = read_zero_filled(count_size);
+    String block = read_zero_filled(dir_offset, count_size);
     const std::uint64_t count = order.u16(block.view());
     const std::uint64_t directory_size = count_size + count * entry_size + link_size;
     if (dir_offset + directory_size > static_cast<std::uint64_t>(file_size)) {
         vorn_fatal_error("Error in TIFF: filesize(x%04llX) less than size of IFD dir(x%04llX)",
                          figure(file_size), figure(static_cast<std::int64_t>(directory_size)));
     }
-    block += read_zero_filled(directory_size - count_size);
+    block += read_zero_filled(std::int64_t{dir_offset} + static_cast<std::int64_t>(count_size),
+                              directory_size - count_size);
 
     std::int64_t block_size = static_cast<std::int64_t>(directory_size);
     for (std::uint64_t index = 0; index < count; ++index) {
@@ -77,11 +74,8 @@ void ExifReader::read_tiff_directory(std::uint32_t dir_offset, ExifSection secti
         }
         const std::uint64_t byte_count = std::uint64_t{order.u32(entry, 4)} * exif_format_size(format);
         if (byte_count > inline_value_size) {
-            // A block that no string could hold leaves the value to be read from the file, or refused.
             const auto value_end = static_cast<std::int64_t>(order.u32(entry, 8) + byte_count);
-            const std::int64_t reach = value_end - std::int64_t{dir_offset};
-            if (reach > file_size || reach <= static_cast<std::int64_t>(max_size))
-                block_size = std::max(block_size, reach);
+            block_size = std::max(block_size, value_end - std::int64_t{dir_offset});
             continue;
         }
         if (format != format_short && format != format_sshort && format != format_long &&
@@ -102,9 +96,8 @@ void ExifReader::read_tiff_directory(std::uint32_t dir_offset, ExifSection secti
         vorn_fatal_error("Error in TIFF: filesize(x%04llX) less than size of IFD(x%04llX)", figure(file_size),
                          figure(block_size));
     }
-    block += read_zero_filled(static_cast<size_t>(block_size) - directory_size);
 
-    const ExifBlock in_memory{.bytes = block.view(), .base = dir_offset};
+    const ExifBlock in_memory{.bytes = block.view(), .base = dir_offset, .end = dir_offset + block_size};
     for (std::uint64_t index = 0; index < count; ++index) {
         const std::int64_t position = dir_offset + static_cast<std::int64_t>(count_size + index * entry_size);
         const std::string_view entry = in_memory.at(position, entry_size);
@@ -152,10 +145,10 @@ std::optional<String> ExifReader::read_from_file(std::int64_t offset, std::uint6
 }
 
 // What lies beyond the end of the file reads as zeros.
-String ExifReader::read_zero_filled(size_t count) {
+String ExifReader::read_zero_filled(std::int64_t offset, size_t count) {
     String bytes(std::string_view{});
     bytes.append(count, '\0');
-    file_.read(bytes.writable());
+    if (file_.seek(offset, SEEK_SET)) file_.read(bytes.writable());
     return bytes;
 }
 

@@ -557,6 +557,26 @@ GPS:
             self.assertEqual(printed, f"\nFatal error: Error in TIFF: filesize{figures} in {self.site}/request0.kiv "
                                       f"on line {line}")
 
+    def test_values_named_again_and_again_take_no_more_than_the_file(self):
+        value = b"v" * 400
+        data = exif_jpeg([([(0x1001, UNDEFINED, 400, Tail(0)), (0x1002, UNDEFINED, 400, Tail(0)),
+                            (0x1003, UNDEFINED, 8, Tail(0))], 0)], tail=value)
+        printed = self.read({"f.jpg": data}, """
+            $data = exif_read_data("f.jpg", "IFD0", 1);
+            echo implode(" ", array_keys($data["IFD0"]));""")
+        at = tiff([([(0x1001, UNDEFINED, 400, Tail(0))] * 3, 0)], tail=value).index(value)
+        self.assertEqual(printed, f"[process tag(x1002=UndefinedTag:0x1002): Illegal pointer offset(x{at:04X} + x0190): "
+                                  "the values read exceed the file's size]UndefinedTag:0x1001 UndefinedTag:0x1003")
+
+    def test_a_tiff_block_reads_as_zeros_past_the_end_of_the_file(self):
+        directory = [(0x927C, UNDEFINED, 100, Tail(4))]
+        # The block is no larger than the file, but it starts 108 bytes into it.
+        data = tiff([(directory, 0)], tail=b"ab" * 30, prefix=bytes(100))
+        printed = self.read({"f.tif": data}, """
+            $data = exif_read_data("f.tif", "", 1);
+            echo bin2hex($data["IFD0"]["MakerNote"]);""")
+        self.assertEqual(printed, ("ab" * 28).encode().hex() + "00" * 44)
+
     def test_thumbnails_outside_a_tiff_file_are_not_kept(self):
         for offset, size in [(0xFFFFFF00, 5), (0x80000000, 5), (Tail(0), 6), (Tail(0), 0xFFFFFFFF)]:
             data = tiff([([(0x0100, SHORT, 1, 1)], Directory(1)), ([(0x0201, LONG, 1, offset), (0x0202, LONG, 1, size)], 0)],
