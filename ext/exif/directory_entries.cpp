@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/bailout.h"
 #include "engine/core/errors.h"
 #include "engine/core/sizes.h"
 #include "engine/value/number_text.h"

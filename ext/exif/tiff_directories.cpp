@@ -1,6 +1,7 @@
 // The directories of a TIFF file, which are read from the file one at a time.
 #include <algorithm>
 
+#include "engine/core/bailout.h"
 #include "engine/core/errors.h"
 #include "engine/core/sizes.h"
 #include "ext/exif/exif_reader.h"
@@ -111,6 +112,7 @@ void ExifReader::read_tiff_directory(std::uint32_t dir_offset, ExifSection secti
         } else {
             process_tag(in_memory, position, section, false);
         }
+        vorn_poll_interrupt();
     }
 
     const std::uint32_t link = order.u32(block.view(), directory_size - link_size);
