@@ -164,8 +164,8 @@ EXIF:
     def test_later_entries_of_a_name_replace_earlier_ones_in_their_place(self):
         flash_energy = [(0x920B, RATIONAL, None, fraction(1, 2)), (0x010F, ASCII, None, b"two\0"),
                         (0xA20B, RATIONAL, None, fraction(3, 4))]
-        data = jpeg(segment(0xFE, b"first"), app1(tiff([([(0x010F, ASCII, None, b"one\0"), (EXIF, LONG, 1, Directory(1))], 0),
-                                                   (flash_energy, 0)])), segment(0xFE, b"second\0junk"))
+        ifd0 = [(0x010F, ASCII, None, b"one\0"), (EXIF, LONG, 1, Directory(1))]
+        data = jpeg(segment(0xFE, b"first"), app1(tiff([(ifd0, 0), (flash_energy, 0)])), segment(0xFE, b"second\0junk"))
         printed = self.read({"f.jpg": data}, """
             $flat = exif_read_data("f.jpg");
             unset($flat["FileDateTime"], $flat["FileSize"], $flat["COMPUTED"]);
@@ -232,7 +232,8 @@ class ComputedTest(ExifFileTest):
         """A sensor width that overflows a float, and a focal length that is not a number."""
         printed = self.computed([([(0xA002, LONG, 1, 3000), (0xA20E, DOUBLE, None, struct.pack("<d", 1e-300)),
                                    (0xA210, SHORT, 1, 2), (0x920A, FLOAT, None, struct.pack("<f", math.nan))], 0)])
-        self.assertEqual(printed, "[Found value of type double]" * 2 + "[Found value of type single]" * 2 + """html=width="4" height="6"
+        warnings = "[Found value of type double]" * 2 + "[Found value of type single]" * 2
+        self.assertEqual(printed, warnings + """html=width="4" height="6"
 Height=6
 Width=4
 IsColor=1
@@ -273,7 +274,8 @@ CCDWidth=0mm""")
                 listing($data["COMPUTED"]);
             }""")
         frame = 'html=width="4" height="6"\nHeight=6\nWidth=4\nIsColor=1'
-        self.assertEqual(printed, "0=COMPUTED, ANY_TAG, IFD0, EXIF\n1=ab\nCopyright.Photographer=ab\nCopyright.Editor=cd\n"
+        self.assertEqual(printed, "0=COMPUTED, ANY_TAG, IFD0, EXIF\n1=ab\n"
+                                  "Copyright.Photographer=ab\nCopyright.Editor=cd\n"
                                   f"{frame}\n0=ANY_TAG, IFD0, EXIF\n1=ab\n{frame}")
 
 
@@ -312,7 +314,8 @@ class EntryTest(ExifFileTest):
             show(exif_tagname(), read_exif_data(), exif_read_data(1, 2, 3, 4, 5), exif_thumbnail("a", "b"));""")
         self.assertEqual(printed, "'Exif_IFD_Pointer' false false false false 'no tag value' 'FlashEnergy' false "
                                   "'NewSubFile' [Wrong parameter count for exif_tagname()]"
-                                  "[Wrong parameter count for read_exif_data()][Wrong parameter count for exif_read_data()]"
+                                  "[Wrong parameter count for read_exif_data()]"
+                                  "[Wrong parameter count for exif_read_data()]"
                                   "[Wrong parameter count for exif_thumbnail()]NULL NULL NULL NULL")
 
 
@@ -407,14 +410,16 @@ class JpegStructureTest(ExifFileTest):
         files = {"one.jpg": b"\xff", "seven.tif": b"II*\0\x08\0\0", "gif.gif": b"GIF89a\x01\0\x01\0\0\0\0",
                  "motorola.tif": b"MM*\0\0\0\0\x08"}
         self.assertEqual(self.outcomes(files), [
-            f"[File({name}) to small or filetype not supported][Invalid JPEG/TIFF file: '{name}']false" for name in files])
+            f"[File({name}) to small or filetype not supported][Invalid JPEG/TIFF file: '{name}']false"
+            for name in files])
 
     def test_files_that_cannot_be_opened(self):
         (self.site / "folder").mkdir()
         printed = self.run_scripts(r"""
             show(exif_read_data("missing.jpg"), exif_thumbnail("ftp://me:secret@127.0.0.1/a.jpg"));
             show(exif_read_data("own\0.jpg"), exif_read_data("folder"));""")
-        self.assertEqual(printed, "[Unable to open 'missing.jpg'][Unable to open 'ftp://...@127.0.0.1/a.jpg']false false "
+        self.assertEqual(printed, "[Unable to open 'missing.jpg'][Unable to open 'ftp://...@127.0.0.1/a.jpg']"
+                                  "false false "
                                   "[Unable to open 'own'][File(folder) to small or filetype not supported]"
                                   "[Invalid JPEG/TIFF file: 'folder']false false")
 
@@ -434,7 +439,8 @@ class TiffFileTest(ExifFileTest):
     def test_a_tiff_file_in_either_order(self):
         for order in "<>":
             data = self.tiff_file(order)
-            printed = self.read({"f.tif": data}, 'listing(exif_read_data("f.tif", "", 1, 1)); show(exif_thumbnail("f.tif"));')
+            printed = self.read({"f.tif": data},
+                                'listing(exif_read_data("f.tif", "", 1, 1)); show(exif_thumbnail("f.tif"));')
             tail = data.index(b"THUMB")
             self.assertEqual(printed, f"""FILE:
   FileName=f.tif
@@ -469,7 +475,8 @@ class HostileTest(ExifFileTest):
         version = (0x9000, UNDEFINED, None, b"0220")
         files = {
             "itself.jpg": exif_jpeg([([(0x010F, ASCII, None, b"cam\0"), (EXIF, LONG, 1, Directory(0))], 0)]),
-            "each_other.jpg": exif_jpeg([([(EXIF, LONG, 1, Directory(1))], 0), ([version, (GPS, LONG, 1, Directory(0))], 0)]),
+            "each_other.jpg": exif_jpeg([([(EXIF, LONG, 1, Directory(1))], 0),
+                                         ([version, (GPS, LONG, 1, Directory(0))], 0)]),
             "three.jpg": exif_jpeg([([(EXIF, LONG, 1, Directory(1)), (GPS, LONG, 1, Directory(1)),
                                       (INTEROP, LONG, 1, Directory(1))], 0), ([version], 0)]),
             "links.jpg": exif_jpeg([([version], Directory(1)), ([(0x0103, SHORT, 1, 6)], Directory(0))]),
@@ -543,7 +550,8 @@ GPS:
             "[Illegal IFD Pointer]",
             f"[Illegally sized directory x{at:04X} + 2 + x0064*12 = x{at + 1202:04X} > x{length:04X}]",
             "[Illegal directory offset]"]))
-        self.assertEqual(printed.split("IFD0:\n")[1], f"  Exif_IFD_Pointer={length - 1}\n  GPS_IFD_Pointer={length + 1}\n"
+        self.assertEqual(printed.split("IFD0:\n")[1], f"  Exif_IFD_Pointer={length - 1}\n"
+                                                      f"  GPS_IFD_Pointer={length + 1}\n"
                                                       f"  InteroperabilityOffset={at}\n  Software=ok")
 
     def test_tiff_files_too_short_for_their_directories_end_the_script(self):
@@ -565,8 +573,9 @@ GPS:
             $data = exif_read_data("f.jpg", "IFD0", 1);
             echo implode(" ", array_keys($data["IFD0"]));""")
         at = tiff([([(0x1001, UNDEFINED, 400, Tail(0))] * 3, 0)], tail=value).index(value)
-        self.assertEqual(printed, f"[process tag(x1002=UndefinedTag:0x1002): Illegal pointer offset(x{at:04X} + x0190): "
-                                  "the values read exceed the file's size]UndefinedTag:0x1001 UndefinedTag:0x1003")
+        self.assertEqual(printed, "[process tag(x1002=UndefinedTag:0x1002): "
+                                  f"Illegal pointer offset(x{at:04X} + x0190): the values read exceed the file's size]"
+                                  "UndefinedTag:0x1001 UndefinedTag:0x1003")
 
     def test_a_tiff_block_reads_as_zeros_past_the_end_of_the_file(self):
         directory = [(0x927C, UNDEFINED, 100, Tail(4))]
@@ -579,8 +588,8 @@ GPS:
 
     def test_thumbnails_outside_a_tiff_file_are_not_kept(self):
         for offset, size in [(0xFFFFFF00, 5), (0x80000000, 5), (Tail(0), 6), (Tail(0), 0xFFFFFFFF)]:
-            data = tiff([([(0x0100, SHORT, 1, 1)], Directory(1)), ([(0x0201, LONG, 1, offset), (0x0202, LONG, 1, size)], 0)],
-                        tail=b"THUMB")
+            thumbnail = [(0x0201, LONG, 1, offset), (0x0202, LONG, 1, size)]
+            data = tiff([([(0x0100, SHORT, 1, 1)], Directory(1)), (thumbnail, 0)], tail=b"THUMB")
             printed = self.read({"f.tif": data}, 'show(exif_thumbnail("f.tif"));')
             self.assertEqual(printed, "[No thumbnail data found]false")
 

@@ -73,10 +73,12 @@ class FileAccessTest(ScriptTest):
         return self.outside
 
     def test_open_basedir_holds(self):
-        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS, [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS, [f'open_basedir="{self.site}/"'],
+                                BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS, ["safe_mode=1"], OWNER_REFUSAL)
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS, ["safe_mode=1"],
+                                OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
         self.give_site_to_the_script()
