@@ -133,14 +133,14 @@ std::optional<std::string_view> ExifReader::value_bytes(const ExifBlock& block, 
     const bool before_entry = offset < entry_position;
     const bool in_block = !before_entry && value_end <= static_cast<std::uint64_t>(block.end);
     const bool in_file = info_.is_tiff() && value_end <= static_cast<std::uint64_t>(info_.file_size);
-    const String name = kiv_exif_entry_name(tag);
+    const auto name = [tag] { return kiv_exif_entry_name(tag); };
     if ((in_block || in_file) && byte_count <= max_size) {
         if (static_cast<std::int64_t>(byte_count) > value_budget_) {
             vorn_report_error(
                 Level::warning,
                 "process tag(x%04X=%s): Illegal pointer offset(x%04X + x%04llX): the values read "
                 "exceed the file's size",
-                unsigned{tag}, name.c_str(), offset, static_cast<unsigned long long>(byte_count));
+                unsigned{tag}, name().c_str(), offset, static_cast<unsigned long long>(byte_count));
             return std::nullopt;
         }
         value_budget_ -= static_cast<std::int64_t>(byte_count);
@@ -155,13 +155,13 @@ std::optional<std::string_view> ExifReader::value_bytes(const ExifBlock& block, 
     }
     if (before_entry) {
         vorn_report_error(Level::warning, "process tag(x%04X=%s): Illegal pointer offset(x%04X < x%04llX)",
-                          unsigned{tag}, name.c_str(), offset,
+                          unsigned{tag}, name().c_str(), offset,
                           static_cast<unsigned long long>(entry_position));
     } else {
         vorn_report_error(
             Level::warning,
             "process tag(x%04X=%s): Illegal pointer offset(x%04X + x%04llX = x%04llX > x%04llX)",
-            unsigned{tag}, name.c_str(), offset, static_cast<unsigned long long>(byte_count),
+            unsigned{tag}, name().c_str(), offset, static_cast<unsigned long long>(byte_count),
             static_cast<unsigned long long>(value_end),
             static_cast<unsigned long long>(block.end - block.base));
     }
