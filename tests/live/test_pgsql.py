@@ -75,6 +75,15 @@ class Links(PgsqlTest):
                                  "[pg_connect() unable to connect to PostgreSQL server: invalid connection option "
                                  '"tty"\n]false')
 
+    def test_a_connect_gives_up_after_its_connect_timeout(self):
+        with socket.create_server(("127.0.0.1", 0)) as silent:
+            port = silent.getsockname()[1]
+            began = time.monotonic()
+            output = self.run_pgsql(f'show(pg_connect("host=127.0.0.1 port={port} connect_timeout=1"));')
+            self.assertLess(time.monotonic() - began, 4)
+        self.assertEqual(output, "[pg_connect() unable to connect to PostgreSQL server: connection to server at "
+                                 f'"127.0.0.1", port {port} failed: timeout expired\n]false')
+
     def test_the_limits_count_every_link(self):
         output = self.run_pgsql("pg_pconnect($c);", "show(pg_connect($c)); show(get_resource_type(pg_pconnect($c)));",
                                 settings=["pgsql.max_links=1"])
