@@ -174,7 +174,8 @@ class Results(PgsqlTest):
             echo serialize(pg_fetch_row($r)), serialize(pg_fetch_result($r, 0, "v")), pg_field_prtlen($r, 0, 0), "\\n";
             $r = pg_query("SELECT name, id AS \\"Id\\" FROM t WHERE id = 3");
             show(pg_fetch_result($r, 0, "NAME"), pg_fetch_result($r, 0, "\\"Id\\"")); show(pg_fetch_result($r, 0, "Id"));
-            show(pg_fetch_result($r, 0, 2)); show(pg_fetch_result($r, 1, 0)); show(pg_field_is_null($r, 0));
+            show(pg_fetch_result($r, 0, 2)); show(pg_fetch_result($r, 0, "1")); show(pg_fetch_result($r, 1, 0));
+            show(pg_field_is_null($r, 0));
             show(pg_field_num($r, "name"), pg_field_num($r, "nope"), pg_field_name($r, 1)); show(pg_field_size($r, 2));
             show(pg_fetch_array($r, 0));""", settings=["magic_quotes_runtime=1"])
         self.assertEqual(output.split("\n", 3), [
@@ -182,7 +183,7 @@ class Results(PgsqlTest):
             'a:3:{i:0;s:5:"\\\\x78";i:1;N;i:2;s:0:"";}',
             'a:1:{i:0;s:1:"a";}s:1:"a";3',
             "'O\\'Brien' '3' [pg_fetch_result() bad column offset specified]false "
-            "[pg_fetch_result() bad column offset specified]false "
+            "[pg_fetch_result() bad column offset specified]false [pg_fetch_result() bad column offset specified]false "
             "[pg_fetch_result() unable to jump to row 1 on PostgreSQL result index 8]false 0 "
             "0 -1 'Id' [pg_field_size() bad field offset specified]false "
             "array (\n  0 => 'O\\\\\\'Brien',\n  'name' => 'O\\\\\\'Brien',\n  1 => '3',\n  'Id' => '3',\n)"])
