@@ -70,8 +70,9 @@ class Links(PgsqlTest):
         self.assertEqual(output, "[pg_connect() unable to connect to PostgreSQL server: connection to server at "
                                  f'"127.0.0.1", port {self.db.port} failed: FATAL:  database "host=127.0.0.9 port=1 '
                                  'dbname=evil" does not exist\n]false '
-                                 "[pg_connect() unable to connect to PostgreSQL server: argument holds a NUL byte]false "
-                                 "[pg_pconnect() unable to connect to PostgreSQL server: argument holds a NUL byte]false "
+                                 "[pg_connect() unable to connect to PostgreSQL server: argument holds a NUL "
+                                 "byte]false [pg_pconnect() unable to connect to PostgreSQL server: argument holds a "
+                                 "NUL byte]false "
                                  "[pg_connect() unable to connect to PostgreSQL server: invalid connection option "
                                  '"tty"\n]false')
 
@@ -173,7 +174,8 @@ class Results(PgsqlTest):
             $r = pg_query("FETCH ALL FROM c"); pg_query("COMMIT");
             echo serialize(pg_fetch_row($r)), serialize(pg_fetch_result($r, 0, "v")), pg_field_prtlen($r, 0, 0), "\\n";
             $r = pg_query("SELECT name, id AS \\"Id\\" FROM t WHERE id = 3");
-            show(pg_fetch_result($r, 0, "NAME"), pg_fetch_result($r, 0, "\\"Id\\"")); show(pg_fetch_result($r, 0, "Id"));
+            show(pg_fetch_result($r, 0, "NAME"), pg_fetch_result($r, 0, "\\"Id\\""));
+            show(pg_fetch_result($r, 0, "Id"));
             show(pg_fetch_result($r, 0, 2)); show(pg_fetch_result($r, 0, "1")); show(pg_fetch_result($r, 1, 0));
             show(pg_field_is_null($r, 0));
             show(pg_field_num($r, "name"), pg_field_num($r, "nope"), pg_field_name($r, 1)); show(pg_field_size($r, 2));
@@ -193,7 +195,8 @@ class Results(PgsqlTest):
             show(pg_query("")); show(pg_exec("SELEKT"));
             $i = pg_query("INSERT INTO t VALUES (4, 'd'), (5, 'e')");
             show(pg_affected_rows($i), pg_cmdtuples(pg_query("SELECT * FROM t")), pg_last_oid($i), pg_num_fields($i));
-            show(pg_result_status($i) === PGSQL_COMMAND_OK, pg_result_error($i), pg_result_status(pg_query("SELECT 1")));
+            show(pg_result_status($i) === PGSQL_COMMAND_OK, pg_result_error($i),
+                 pg_result_status(pg_query("SELECT 1")));
             $copy = pg_query("COPY t FROM STDIN"); show(pg_result_status($copy) === PGSQL_COPY_IN);
             show(pg_num_rows(pg_query("SELECT * FROM t")));
             show(pg_free_result($i)); show(pg_num_rows($i)); show(pg_result_status());""",
@@ -227,13 +230,15 @@ class PersistentLinks(unittest.TestCase):
         c = connection_string(cls.db)
         cls.server = cls.enterClassContext(Apache(ini="error_reporting=2047\nlog_errors=1", files={
             "pid.kiv": f'<?kiv echo pg_fetch_result(pg_query(pg_pconnect("{c}"), "SELECT pg_backend_pid()"), 0, 0);',
-            "begin.kiv": f'<?kiv $l = pg_pconnect("{c}"); pg_query($l, "BEGIN"); pg_query($l, "INSERT INTO t VALUES (1)");'
+            "begin.kiv": f'<?kiv $l = pg_pconnect("{c}"); pg_query($l, "BEGIN");'
+                         'pg_query($l, "INSERT INTO t VALUES (1)");'
                          'if ($_GET["end"] == "copy") pg_query($l, "COPY t FROM STDIN");'
                          'if ($_GET["end"] == "failed") pg_query($l, "SELEKT");',
             "count.kiv": f'<?kiv echo pg_fetch_result(pg_query(pg_pconnect("{c}"), "SELECT count(*) FROM t"), 0, 0);',
             "alive.kiv": f'<?kiv echo pg_pconnect("{c}") ? "alive" : "lost";',
             "info.kiv": f'<?kiv pg_pconnect("{c}"); pg_connect("{c}"); kivinfo(8);',
-            "notice.kiv": f'<?kiv $l = pg_pconnect("{c}"); pg_query($l, "DO \\$\\$BEGIN RAISE NOTICE \'told\'; END\\$\\$");',
+            "notice.kiv": f'<?kiv $l = pg_pconnect("{c}");'
+                          'pg_query($l, "DO \\$\\$BEGIN RAISE NOTICE \'told\'; END\\$\\$");',
             "limits/.htaccess": "kiv_value pgsql.max_links 5",
             "limits/show.kiv": '<?kiv echo ini_get("pgsql.max_links");',
         }))
