@@ -105,11 +105,13 @@ class Links(PgsqlTest):
             show(pg_close()); show(pg_dbname());
             $a = pg_connect($c); show(pg_close($a)); show(pg_query("SELECT 1"));
             $a = pg_connect($c); $b = $a; show(pg_close()); show(pg_num_rows(pg_query($b, "SELECT 1")));
-            $p = pg_pconnect($c); show(pg_close($p), pg_num_rows(pg_query(pg_pconnect($c), "SELECT 1")));""")
+            $p = pg_pconnect($c); show(pg_close($p), pg_num_rows(pg_query(pg_pconnect($c), "SELECT 1")));
+            $l = pg_connect("$c application_name=x"); $r = pg_query($l, "SELECT 1::int4");
+            pg_close($l); show(pg_field_type($r, 0), pg_num_rows($r));""")
         self.assertEqual(output, "[pg_close() no PostgreSQL link opened yet][pg_close(): no PostgreSQL link resource "
                                  "supplied]NULL [pg_dbname() no PostgreSQL link opened yet][pg_dbname(): no PostgreSQL "
                                  "link resource supplied]NULL true [pg_query() no PostgreSQL link opened yet]"
-                                 "[pg_query(): no PostgreSQL link resource supplied]NULL true 1 true 1")
+                                 "[pg_query(): no PostgreSQL link resource supplied]NULL true 1 true 1 'int4' 1")
 
     def test_status_reset_encoding_and_notices(self):
         output = self.run_pgsql("""
