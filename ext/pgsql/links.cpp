@@ -38,9 +38,11 @@ public:
 // The arguments as text, after a count check. The forms that name the same parameters share a key: the
 // three-argument form is the four-argument one with empty options, and that the five-argument one with an
 // empty tty. No other two lists share one, since each part goes in with its length.
+using LinkKey = PersistentKey<PgsqlPersistentLink>;
+
 struct LinkRequest {
     PgsqlTarget target;
-    std::string key;
+    std::optional<LinkKey> key;  // always set once the arguments are read
 };
 
 std::optional<LinkRequest> read_request(Call& call) {
@@ -55,7 +57,7 @@ std::optional<LinkRequest> read_request(Call& call) {
     PgsqlTarget& target = request.target;
     if (count == 1) {
         target.connection_string = std::string(texts[0].view());
-        request.key = persistent_key_text({"connection string", *target.connection_string});
+        request.key.emplace(LinkKey({"connection string", *target.connection_string}));
         return request;
     }
     target.host = texts[0].view();
@@ -63,8 +65,8 @@ std::optional<LinkRequest> read_request(Call& call) {
     target.database = texts[count - 1].view();
     if (count >= 4) target.options = texts[2].view();
     if (count == 5) target.tty = texts[3].view();
-    request.key = persistent_key_text(
-        {"parameters", target.host, target.port, target.options, target.tty, target.database});
+    request.key.emplace(
+        LinkKey({"parameters", target.host, target.port, target.options, target.tty, target.database}));
     return request;
 }
 
@@ -108,7 +110,7 @@ bool refuse_beyond_limits(Call& call, bool persistent) {
 
 // Each reuse is a new id for the same connection.
 Value persistent_link(Call& call, const LinkRequest& request) {
-    const PersistentKey<PgsqlPersistentLink> key{request.key};
+    const LinkKey& key = *request.key;
     const PersistentLookup<PgsqlPersistentLink> found = vorn_persistent_find(key);
     pgsql_log_notices();
     if (found.was_dead) {
@@ -128,7 +130,7 @@ Value persistent_link(Call& call, const LinkRequest& request) {
 // Within a request the same arguments give the same id, with one more reference.
 Value request_link(Call& call, const LinkRequest& request) {
     auto& known = pgsql_request->links_by_key;
-    if (const auto found = known.find(request.key); found != known.end()) {
+    if (const auto found = known.find(request.key->text()); found != known.end()) {
         if (vorn_resource_find<PgsqlLink>(found->second)) return vorn_resource_value(found->second);
         known.erase(found);
     }
@@ -136,7 +138,7 @@ Value request_link(Call& call, const LinkRequest& request) {
     std::shared_ptr<PgsqlConnection> connection = open_connection(call, request.target);
     if (!connection) return false;
     Value link = vorn_resource_add(std::make_shared<PgsqlLink>(std::move(connection), false));
-    pgsql_request->links_by_key.insert_or_assign(request.key, link.as_long());
+    pgsql_request->links_by_key.insert_or_assign(request.key->text(), link.as_long());
     return link;
 }
 
