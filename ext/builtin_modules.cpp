@@ -1,6 +1,7 @@
 #include "ext/builtin_modules.h"
 
 #include "ext/ctype/module.h"
+#include "ext/dba/module.h"
 #include "ext/ftp/module.h"
 #include "ext/mysql/module.h"
 #include "ext/pcre/module.h"
@@ -15,7 +16,7 @@ namespace kiv {
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
         &xml_module,   &standard_module, &session_module, &posix_module, &pcre_module,
-        &mysql_module, &ftp_module,      &ctype_module,   &zlib_module,
+        &mysql_module, &ftp_module,      &dba_module,     &ctype_module, &zlib_module,
     };
     return modules;
 }
