@@ -58,7 +58,8 @@ RESOURCES = [
     'fopen("a", "r+")', "tmpfile()", 'popen("echo a", "r")', 'fsockopen("127.0.0.1", DATA_PORT)',
     'opendir(".")', 'gzopen("a", "r")', 'gzopen("z", "w")', 'ftp_connect("127.0.0.1", FTP_PORT)',
     "meddling_parser()", "mysql_connect()", "mysql_pconnect()", 'mysql_query("SELECT 1 AS a, NULL AS b")',
-    'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")',
+    'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")', 'dba_open("scratch.db", "c", "gdbm")',
+    'dba_popen("pool.db", "c", "gdbm")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,

@@ -3,6 +3,7 @@
 import concurrent.futures
 import http.client
 import re
+import time
 import unittest
 
 from apache import CHECKOUT, PATIENCE, ApacheTestCase
@@ -18,9 +19,7 @@ class Locks(ApacheTestCase):
     def test_a_persistent_writer_in_one_process_turns_other_processes_writers_away_at_once(self):
         held = self.server.tmp / "held.db"
         self.server.write("hold.kiv", f'<?kiv echo getmypid(), " ", dba_popen("{held}", "c", "gdbm");')
-        self.server.write("open.kiv", f"""<?kiv $began = microtime(true);
-            $d = dba_open("{held}", $_GET["mode"], "gdbm");
-            echo getmypid(), " ", var_export($d, true), " ", microtime(true) - $began < 0.5 ? "quickly" : "slowly";""")
+        self.server.write("open.kiv", f'<?kiv $d = dba_open("{held}", $_GET["mode"], "gdbm"); echo getmypid(), " ", $d;')
         holder = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=PATIENCE)
         self.addCleanup(holder.close)
         holder.request("GET", "/hold.kiv")
@@ -28,11 +27,13 @@ class Locks(ApacheTestCase):
 
         for mode in ["w", "c", "r"]:
             with self.subTest(mode):
+                began = time.monotonic()
                 answer = self.server.request(f"/open.kiv?mode={mode}").text
+                self.assertLess(time.monotonic() - began, 1)
                 self.assertIn(REFUSED, answer)
-                process, opened, speed = answer.rsplit("\n", 1)[1].split()
+                process, opened = answer.rsplit("\n", 1)[1].split(" ")
                 self.assertNotEqual(process, holding_process)
-                self.assertEqual((opened, speed), ("false", "quickly"))
+                self.assertEqual(opened, "")
         holder.request("GET", "/open.kiv?mode=w")
         self.assertIn(REFUSED, holder.getresponse().read().decode())
 
