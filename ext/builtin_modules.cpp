@@ -2,6 +2,7 @@
 
 #include "ext/ctype/module.h"
 #include "ext/dba/module.h"
+#include "ext/exif/module.h"
 #include "ext/ftp/module.h"
 #include "ext/mysql/module.h"
 #include "ext/pcre/module.h"
@@ -15,8 +16,9 @@ namespace kiv {
 
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
-        &xml_module,   &standard_module, &session_module, &posix_module, &pcre_module,
-        &mysql_module, &ftp_module,      &dba_module,     &ctype_module, &zlib_module,
+        // In the order of start-up, which scripts see in the list of functions and on the information page.
+        &xml_module, &standard_module, &session_module, &posix_module, &pcre_module, &mysql_module,
+        &ftp_module, &exif_module,     &dba_module,     &ctype_module, &zlib_module,
     };
     return modules;
 }

@@ -91,7 +91,8 @@ private:
     std::array<bool, event_count> heard_{};  // the events whose callbacks the script or an outline asked for
     bool is_parsing_ = false;
     bool declarations_over_ = false;
-    size_t nestable_ = 0;  // references read up to the end of the declarations, or more
+    size_t nestable_ = 0;                 // references read up to the end of the declarations, or more
+    std::optional<bool> may_cut_pieces_;  // known from the document's first bytes
 };
 
 }  // namespace kiv

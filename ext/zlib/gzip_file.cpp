@@ -41,8 +41,18 @@ std::shared_ptr<GzipFile> kiv_gz_open_wrapper(const Path& name, const String& mo
     return take_over(kiv_open_with_wrappers(name, mode.up_to_nul(), options), mode.c_str());
 }
 
+// A bomb inflates to any length, so the library gets bounded pieces, and none once the server's time-out has
+// asked for an interrupt, as a file does.
 size_t GzipFile::read(std::span<char> buffer) {
-    return gzfread(buffer.data(), 1, buffer.size(), file_.get());
+    constexpr size_t largest_piece = size_t{16} << 20;
+    size_t done = 0;
+    while (done < buffer.size() && vorn_interrupt_requested == 0) {
+        const size_t wanted = std::min(largest_piece, buffer.size() - done);
+        const size_t arrived = gzfread(buffer.data() + done, 1, wanted, file_.get());
+        done += arrived;
+        if (arrived < wanted) break;
+    }
+    return done;
 }
 
 std::optional<char> GzipFile::read_byte() {
@@ -56,6 +66,7 @@ std::optional<String> GzipFile::read_line(size_t length) {
     std::array<char, 4096> piece;
     String line;
     while (line.size() + 1 < length && !line.view().ends_with('\n')) {
+        vorn_poll_interrupt();
         const std::int64_t start = position();
         const size_t room = std::min(piece.size(), length - line.size());
         if (gzgets(file_.get(), piece.data(), static_cast<int>(room)) == nullptr) break;
@@ -77,8 +88,19 @@ bool GzipFile::has_failed() {
     return status != Z_OK && status != Z_BUF_ERROR;
 }
 
+// Deflating is slow, so the library gets bounded pieces with a poll in between.
 std::ptrdiff_t GzipFile::write(std::string_view bytes) {
-    return gzwrite(file_.get(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    constexpr size_t largest_piece = size_t{1} << 20;
+    std::ptrdiff_t done = 0;
+    do {
+        const std::string_view piece = bytes.substr(0, largest_piece);
+        bytes.remove_prefix(piece.size());
+        const int written = gzwrite(file_.get(), piece.data(), static_cast<unsigned>(piece.size()));
+        if (written <= 0) return done == 0 ? written : done;
+        done += written;
+        if (!bytes.empty()) vorn_poll_interrupt();
+    } while (!bytes.empty());
+    return done;
 }
 
 bool GzipFile::flush() {

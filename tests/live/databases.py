@@ -43,12 +43,15 @@ class MariaDb:
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="kiv-mariadb-", dir="/tmp")).resolve()
         self.data = self.root / "data"
         self.socket = self.root / "server.sock"
+        self.temporary = self.root / "tmp"
         self.port = None
         self.process = None
         self.root.chmod(0o755)
+        self.temporary.mkdir()
         if os.geteuid() == 0:
             entry = pwd.getpwnam(SERVICE_USER)
-            os.chown(self.root, entry.pw_uid, entry.pw_gid)
+            for folder in self.root, self.temporary:
+                os.chown(folder, entry.pw_uid, entry.pw_gid)
 
     def __enter__(self):
         try:
@@ -69,10 +72,14 @@ class MariaDb:
 
     def _install(self):
         run = subprocess.run([*_as_service_user(), "mariadb-install-db", "--no-defaults", f"--datadir={self.data}",
-                              "--auth-root-authentication-method=normal", "--skip-test-db", *SERVER_OPTIONS],
+                              "--auth-root-authentication-method=normal", "--skip-test-db", *self._options()],
                              capture_output=True, text=True, timeout=PATIENCE, stdin=subprocess.DEVNULL)
         if run.returncode != 0:
             raise AssertionError(f"mariadb-install-db failed:\n{run.stdout[-4000:]}{run.stderr[-4000:]}")
+
+    def _options(self):
+        """Its temporary files go to a folder of its own, since other servers and tests share /tmp."""
+        return [*SERVER_OPTIONS, f"--tmpdir={self.temporary}"]
 
     def log(self):
         path = self.root / "error.log"
@@ -84,7 +91,7 @@ class MariaDb:
         command = [*_as_service_user(), "mariadbd", "--no-defaults", f"--datadir={self.data}",
                    f"--socket={self.socket}", f"--port={self.port}", "--bind-address=127.0.0.1",
                    f"--pid-file={self.root / 'server.pid'}", f"--log-error={self.root / 'error.log'}",
-                   "--skip-name-resolve", *SERVER_OPTIONS]
+                   "--skip-name-resolve", *self._options()]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: self.process.poll() is not None or self._answers(), "MariaDB to start")

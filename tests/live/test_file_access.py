@@ -20,6 +20,8 @@ ON_THE_ENTRY = ["lstat($file)", "is_link($file)", "mkdir($new)", "rmdir($file)",
                 'rename($file, "moved")', 'rename("own", $new)']
 ONLY_OPEN_BASEDIR = ["disk_free_space($folder)", "disk_total_space($folder)"]
 ONLY_SAFE_MODE = ["chdir($folder)"]
+# They name the file in their own words when it cannot be opened, so they are not in the test of NULs.
+EXIF_CALLS = ["exif_read_data($file)", "read_exif_data($file)", "exif_thumbnail($file)"]
 
 BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directory]"
 OWNER_REFUSAL = "[SAFE MODE Restriction in effect.  The script whose uid is "
@@ -72,10 +74,12 @@ class FileAccessTest(ScriptTest):
         return self.outside
 
     def test_open_basedir_holds(self):
-        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR, [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS, [f'open_basedir="{self.site}/"'],
+                                BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE, ["safe_mode=1"], OWNER_REFUSAL)
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS, ["safe_mode=1"],
+                                OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
         self.give_site_to_the_script()

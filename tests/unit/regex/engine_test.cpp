@@ -210,5 +210,16 @@ TEST(Regex, TriesTheCopiesOfABoundBesideABackReferenceInFewWays) {
     }
 }
 
+// The states are soon all known, after which a scan looks up a byte at a time.
+TEST(Regex, ALongScanIsPolledAsItGoes) {
+    static size_t polls;
+    polls = 0;
+    RegexProgram program;
+    ASSERT_EQ(regcomp(program, "[xy]+", reg_extended), RegexCode::okay);
+    EXPECT_EQ(regexec(program, std::string(size_t{64} << 20, 'a'), {}, 0, [] { ++polls; }),
+              RegexCode::nomatch);
+    EXPECT_GE(polls, 64U);
+}
+
 }  // namespace
 }  // namespace kiv
