@@ -1,6 +1,7 @@
 #include "ext/builtin_modules.h"
 
 #include "ext/ctype/module.h"
+#include "ext/dba/module.h"
 #include "ext/exif/module.h"
 #include "ext/ftp/module.h"
 #include "ext/mysql/module.h"
@@ -18,7 +19,7 @@ std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
         // In the order of start-up, which scripts see in the list of functions and on the information page.
         &xml_module,   &standard_module, &session_module, &posix_module, &pgsql_module, &pcre_module,
-        &mysql_module, &ftp_module,      &exif_module,    &ctype_module, &zlib_module,
+        &mysql_module, &ftp_module,      &exif_module,    &dba_module,   &ctype_module, &zlib_module,
     };
     return modules;
 }

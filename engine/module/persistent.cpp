@@ -61,7 +61,7 @@ ProcessLocal<Pool> pool;
 
 namespace persistent_pool {
 
-std::string key_text(std::initializer_list<std::string_view> parts) {
+std::string key_text(std::span<const std::string_view> parts) {
     std::string text;
     for (const std::string_view part : parts) {
         std::array<char, std::numeric_limits<size_t>::digits10 + 1> length;

@@ -17,6 +17,7 @@
 #include <concepts>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,7 +48,7 @@ concept Persistent = std::derived_from<T, PersistentObject>;
 
 namespace persistent_pool {
 
-std::string key_text(std::initializer_list<std::string_view> parts);
+std::string key_text(std::span<const std::string_view> parts);
 
 // One for each type, which its address stands for. Not const, so that no two are ever merged.
 struct Kind {};
@@ -67,6 +68,10 @@ template <Persistent T>
 class PersistentKey {
 public:
     PersistentKey(std::initializer_list<std::string_view> parts) : text_(persistent_pool::key_text(parts)) {}
+
+    // For a list whose length the script chooses, such as the arguments of a call.
+    explicit PersistentKey(std::span<const std::string_view> parts)
+        : text_(persistent_pool::key_text(parts)) {}
 
     const std::string& text() const { return text_; }
 

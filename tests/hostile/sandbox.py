@@ -37,9 +37,9 @@ mysql.default_user = "{database.user}"
 mysql.default_password = "{database.password}"
 """
 
-# Persistent links stay open from one request to the next, so the first request opens the one that the
-# defaults name, and the descriptors of the requests after it are counted with it.
-WARM_UP = 'mysql_pconnect(); pg_pconnect("");'
+# Persistent links and databases stay open from one request to the next, so the first request opens those of the
+# pool, and the descriptors of the requests after it are counted with them.
+WARM_UP = 'mysql_pconnect(); pg_pconnect(""); dba_popen("pool.db", "c", "gdbm");'
 
 
 def drop_privileges():
