@@ -1,21 +1,14 @@
 // A module's default resource, through a module of the test's own that keeps links as the databases do.
 #include "engine/module/default_resource.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "engine/module/call.h"
 #include "engine/module/modules.h"
-#include "ext/builtin_modules.h"
-#include "main/request/request_cycle.h"
-#include "main/runtime.h"
+#include "tests/unit/support/script_requests.h"
 
 namespace kiv {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string closed;
 
@@ -80,56 +73,18 @@ constexpr FunctionEntry functions[] = {{"kiv_test_open", fn_open},
 
 const ModuleEntry test_module{"kiv_test_links", functions};
 
-struct RecordingServer : ServerModule {
-    std::string body;
-
-    const char* name() const override { return "test"; }
-    const char* display_name() const override { return "Test"; }
-    void log(std::string_view /*message*/) override {}
-
-    bool write(std::string_view bytes) override {
-        body += bytes;
-        return true;
-    }
-
-    bool flush() override { return true; }
-    Status send_headers(const ResponseHeaders& /*response*/) override { return Status::ok; }
-    std::optional<size_t> read_body(std::span<char> /*buffer*/) override { return 0; }
-    std::optional<std::string_view> environment_value(std::string_view /*name*/) override { return {}; }
-    void fill_server_variables(Array& /*target*/) override {}
-};
-
-class DefaultResourceTest : public testing::Test {
+class DefaultResourceTest : public ScriptRequests {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "kiv-default-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         links_opened = 0;
-        folder = pattern;
-        std::ofstream(folder / "kiv.ini") << "";
-        setenv("KIVRC", folder.c_str(), 1);
-        ASSERT_EQ(kiv_runtime_startup(server, kiv_builtin_modules(), &test_module), Status::ok);
-    }
-
-    void TearDown() override {
-        kiv_runtime_shutdown();
-        unsetenv("KIVRC");
-        fs::remove_all(folder);
+        start("", &test_module);
     }
 
     std::string run(std::string_view code) {
         closed.clear();
-        const std::string script = folder / "script.kiv";
-        std::ofstream(script)
-            << "<?kiv function warn($level, $text) { echo \"[$text]\"; } set_error_handler('warn');" << code;
-        if (kiv_request_begin({.method = "GET", .translated_path = script}) == Status::ok)
-            kiv_run_primary_script();
-        kiv_request_end();
-        return std::exchange(server.body, "");
+        return serve("function warn($level, $text) { echo \"[$text]\"; } set_error_handler('warn');" +
+                     std::string(code));
     }
-
-    RecordingServer server;
-    fs::path folder;
 };
 
 constexpr std::string_view missing = "[kiv_test_number() no test link opened yet]"

@@ -9,33 +9,12 @@
 #include <map>
 #include <vector>
 
-#include "ext/builtin_modules.h"
-#include "main/request/request_cycle.h"
-#include "main/runtime.h"
+#include "tests/unit/support/script_requests.h"
 
 namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct PageServer : ServerModule {
-    std::string body;
-
-    const char* name() const override { return "test"; }
-    const char* display_name() const override { return "Test"; }
-    void log(std::string_view /*message*/) override {}
-
-    bool write(std::string_view bytes) override {
-        body += bytes;
-        return true;
-    }
-
-    bool flush() override { return true; }
-    Status send_headers(const ResponseHeaders& /*response*/) override { return Status::ok; }
-    std::optional<size_t> read_body(std::span<char> /*buffer*/) override { return 0; }
-    std::optional<std::string_view> environment_value(std::string_view /*name*/) override { return {}; }
-    void fill_server_variables(Array& /*target*/) override {}
-};
 
 using Contents = std::map<std::string, std::string>;
 
@@ -62,36 +41,18 @@ std::string literal(std::string_view bytes) {
     return text + "\"";
 }
 
-class DbaFiles : public testing::Test {
+class DbaFiles : public ScriptRequests {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "kiv-dba-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = fs::canonical(pattern);
-        std::ofstream(folder / "kiv.ini") << "html_errors=0\n";
-        setenv("KIVRC", folder.c_str(), 1);
-        ASSERT_EQ(kiv_runtime_startup(server, kiv_builtin_modules()), Status::ok);
+        start("html_errors=0");
         database = folder / "sample.db";
     }
 
-    void TearDown() override {
-        kiv_runtime_shutdown();
-        unsetenv("KIVRC");
-        fs::remove_all(folder);
-    }
-
     std::string run(std::string_view code) {
-        const std::string script = folder / "script.kiv";
-        std::ofstream(script) << "<?kiv $d = dba_open(" << literal(database.native())
-                              << ", \"c\", \"gdbm\"); " << code;
-        const RequestInfo info{.method = "GET", .translated_path = script};
-        if (kiv_request_begin(info) == Status::ok) kiv_run_primary_script();
-        kiv_request_end();
-        return std::exchange(server.body, "");
+        return serve("$d = dba_open(" + literal(database.native()) + ", \"c\", \"gdbm\"); " +
+                     std::string(code));
     }
 
-    PageServer server;
-    fs::path folder;
     fs::path database;
 };
 
