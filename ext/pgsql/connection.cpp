@@ -121,6 +121,22 @@ void PgsqlConnection::await_result() {
     }
 }
 
+bool PgsqlConnection::await_socket(short events) {
+    if (vorn_interrupt_requested != 0) {
+        cancel();
+        vorn_bailout();
+    }
+    return wait_on(handle(), events) && PQconsumeInput(handle()) != 0;
+}
+
+bool PgsqlConnection::flush() {
+    for (;;) {
+        const int flushed = PQflush(handle());
+        if (flushed <= 0) return flushed == 0;
+        if (!await_socket(POLLOUT | POLLIN)) return false;
+    }
+}
+
 PgsqlResultHandle PgsqlConnection::execute(const char* statement) {
     discard_pending_results();
     if (PQsendQuery(handle(), statement) == 0) return nullptr;

@@ -64,6 +64,14 @@ public:
     // script given up.
     void await_result();
 
+    // Waits, as await_result does, until the socket is ready for `events` (POLLIN or POLLOUT) or a slice of
+    // time has passed, and takes in what has arrived. False when the link has failed.
+    bool await_socket(short events);
+
+    // Sends what libpq has queued on a link that does not block, waiting on the socket meanwhile. False when
+    // the link has failed.
+    bool flush();
+
     // PQreset, waiting as a connect does. True when the link is good again.
     bool reset();
 
