@@ -44,15 +44,15 @@ bool is_copy(ExecStatusType status) {
 }
 
 // A COPY OUT is read to its end and a COPY IN ended with an error, after which libpq gives the COPY's result.
-void end_copy(PGconn* connection, ExecStatusType status) {
-    if (status == PGRES_COPY_IN) {
-        PQputCopyEnd(connection, abandoned_copy);
-        return;
-    }
+// False when libpq could not end it, since it would then hand out the COPY's result for ever.
+bool end_copy(PGconn* connection, ExecStatusType status) {
+    if (status != PGRES_COPY_OUT) return PQputCopyEnd(connection, abandoned_copy) == 1;
     char* row = nullptr;
-    while (PQgetCopyData(connection, &row, 0) > 0) {
+    int count = 0;
+    while ((count = PQgetCopyData(connection, &row, 0)) > 0) {
         PQfreemem(std::exchange(row, nullptr));
     }
+    return count == -1;
 }
 
 // libpq's parameter keys of the longer connect forms, in the order of `parameter_values`. An empty text is
@@ -106,7 +106,7 @@ size_t PgsqlConnection::discard_pending_results() {
         if (!result) break;
         ++found;
         const ExecStatusType status = PQresultStatus(result.get());
-        if (is_copy(status)) end_copy(handle(), status);
+        if (is_copy(status) && !end_copy(handle(), status)) break;
     }
     return found;
 }
