@@ -18,6 +18,7 @@ namespace {
 constexpr int wait_slice_milliseconds = 200;
 
 constexpr const char* rollback_statement = "BEGIN;ROLLBACK;";
+constexpr const char* plain_rollback_statement = "ROLLBACK";
 constexpr const char* abandoned_copy = "COPY abandoned by the script";
 
 // Waits until the socket is ready for `events`, or for a slice of time; false when there is no socket.
@@ -164,12 +165,15 @@ bool PgsqlConnection::cancel() {
     return request && PQcancel(request.get(), error.data(), static_cast<int>(error.size())) != 0;
 }
 
-// The rollback's notices (a warning that no transaction was under way, say) are the module's own business.
+// The rollback's notices (a warning that a transaction was under way already, say) are the module's own
+// business. In a transaction that a failed statement has aborted, the server refuses the BEGIN and so skips
+// the ROLLBACK after it: then a ROLLBACK of its own ends it, or every later request's statements would fail.
 bool PgsqlConnection::roll_back() {
     if (!set_blocking(true)) return false;
     discard_pending_results();
     const ScopedChange quiet(pgsql_notices->ignoring, true);
     execute(rollback_statement);
+    if (PQtransactionStatus(handle()) == PQTRANS_INERROR) execute(plain_rollback_statement);
     return true;
 }
 
