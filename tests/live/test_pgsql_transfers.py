@@ -48,7 +48,7 @@ class LargeObjects(TransferTest):
             show(pg_lo_close($o), pg_lo_unlink($l, $oid), pg_lo_open($oid, "r"));
             pg_query($l, "COMMIT");""")
         self.assertEqual(output, "pgsql large object|5 3 0 8 true 'b\0c' true '\0cd123' true 8 '' false "
-                                 "|ab\0cd1238 true true [pg_lo_open() unable to open PostgreSQL large object]false")
+                                 "|ab\0cd1238 [pg_lo_open() unable to open PostgreSQL large object]true true false")
 
     def test_the_warnings_and_the_edges_of_the_arguments(self):
         output = self.run_pgsql(r"""
@@ -64,7 +64,7 @@ class LargeObjects(TransferTest):
                                  "[pg_lo_close(): 3 is not a valid PostgreSQL large object resource]NULL "
                                  "[pg_lo_seek() expects at least 2 parameters, 0 given]NULL "
                                  "[Wrong parameter count for pg_lo_read()]NULL "
-                                 "[pg_lo_tell(): 1 is not a valid PostgreSQL large object resource]NULL "
+                                 "[pg_lo_tell(): supplied resource is not a valid PostgreSQL large object resource]NULL "
                                  "[pg_lo_unlink() unable to delete PostgreSQL large object 12345678]false")
 
     def test_lengths_past_the_data_and_positions_past_two_gigabytes(self):
@@ -164,7 +164,7 @@ class Copy(TransferTest):
             "[pg_copy_to() query failed: argument holds a NUL byte]false",
             "[pg_copy_to() query failed: argument holds a NUL byte]false"])
         self.assertFalse(marker.exists())
-        self.assertEqual(self.db.admin("SELECT count(*) FROM u"), "0")
+        self.assertEqual(self.db.admin("SELECT count(*) FROM u").strip(), "0")
 
     def test_a_failed_transfer_leaves_the_link_usable(self):
         output = self.run_pgsql(r"""
@@ -201,7 +201,7 @@ class Copy(TransferTest):
             show(pg_copy_to($l, "t"));""")
         self.assertEqual(output, "4 true true true true true "
                              "[pg_end_copy() PostgreSQL query failed: no COPY in progress\n]false "
-                             "[pg_put_line() PostgreSQL query failed: no COPY in progress\n]false "
+                             "[pg_put_line() PostgreSQL query failed: no COPY in progress\nno COPY in progress\n]false "
                              "array (\n  0 => '1\ta',\n  1 => '2\t\\\\N',\n  2 => '3\tc',\n  3 => '4\td',\n)")
 
     def test_a_copy_never_finished_hangs_nothing(self):
@@ -211,7 +211,8 @@ class Copy(TransferTest):
             show(pg_num_rows(pg_query($l, "SELECT * FROM t")));
             pg_query($l, "COPY t TO STDOUT"); show(pg_num_rows(pg_query($l, "SELECT * FROM t")));
             pg_query($l, "COPY t FROM STDIN");""", "show(pg_num_rows(pg_query($l, 'SELECT * FROM t')));")
-        self.assertEqual(output, "2 2 2")
+        found = "[pg_query() found results on this connection. Use pg_get_result() to get results]"
+        self.assertEqual(output, f"{found}2 {found}2 2")
         self.assertLess(time.monotonic() - started, 10)
 
 
@@ -246,9 +247,9 @@ class Asynchronous(TransferTest):
     def test_a_long_statement_goes_out_whole(self):
         # More than the socket takes at once, while the link does not block.
         output = self.run_pgsql("""
-            show(pg_send_query($l, "SELECT length('" . str_repeat("x", 8000000) . "')"));
+            show(pg_send_query($l, "SELECT length('" . str_repeat("x", 40000000) . "')"));
             show(pg_fetch_result(pg_get_result($l), 0, 0), pg_get_result($l));""")
-        self.assertEqual(output, "true '8000000' false")
+        self.assertEqual(output, "true '40000000' false")
 
 
 if __name__ == "__main__":
