@@ -5,6 +5,7 @@
 // again: the drain reads a COPY OUT to its end and ends a COPY IN with an error.
 #include <poll.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/core/bailout.h"
