@@ -3,11 +3,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "engine/core/bailout.h"
 #include "engine/core/scope_guard.h"
+#include "engine/value/number_text.h"
 #include "ext/pgsql/notices.h"
 #include "platform/interrupt.h"
 
@@ -16,6 +19,8 @@ namespace {
 
 // How long one wait lasts before the Timeout is looked at again; a signal cuts it short in any case.
 constexpr int wait_slice_milliseconds = 200;
+constexpr Long shortest_connect_timeout = 2;
+constexpr std::string_view timed_out = "timeout expired\n";
 
 constexpr const char* rollback_statement = "BEGIN;ROLLBACK;";
 constexpr const char* plain_rollback_statement = "ROLLBACK";
@@ -29,15 +34,34 @@ bool wait_on(PGconn* connection, short events) {
     return true;
 }
 
-// Drives a connect or a reset that libpq has started to its end.
+using Clock = std::chrono::steady_clock;
+
+// libpq's blocking connect gives up after connect_timeout seconds (2 at least), which its polling connect
+// leaves to the caller.
+std::optional<Clock::time_point> connect_deadline(PGconn* connection) {
+    const LibraryHandle<PQconninfoOption, PQconninfoFree> options(PQconninfo(connection));
+    for (const PQconninfoOption* option = options.get(); option != nullptr && option->keyword != nullptr;
+         ++option) {
+        if (std::string_view(option->keyword) != "connect_timeout" || option->val == nullptr) continue;
+        const Long seconds = read_long(option->val).value;
+        if (seconds <= 0) break;
+        return Clock::now() + std::chrono::seconds(std::max<Long>(seconds, shortest_connect_timeout));
+    }
+    return std::nullopt;
+}
+
+// Drives a connect or a reset that libpq has started to its end. False when connect_timeout ran out first.
 template <auto poll_step>
-void finish_connecting(PGconn* connection) {
+bool finish_connecting(PGconn* connection) {
+    const std::optional<Clock::time_point> deadline = connect_deadline(connection);
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status == PGRES_POLLING_READING || status == PGRES_POLLING_WRITING) {
-        if (!wait_on(connection, status == PGRES_POLLING_READING ? POLLIN : POLLOUT)) return;
+        if (deadline && Clock::now() >= *deadline) return false;
+        if (!wait_on(connection, status == PGRES_POLLING_READING ? POLLIN : POLLOUT)) break;
         vorn_poll_interrupt();
         status = poll_step(connection);
     }
+    return true;
 }
 
 bool is_copy(ExecStatusType status) {
@@ -79,9 +103,11 @@ std::shared_ptr<PgsqlConnection> PgsqlConnection::open(const PgsqlTarget& target
         return nullptr;
     }
     pgsql_install_notice_processor(handle.get());
-    if (PQstatus(handle.get()) != CONNECTION_BAD) finish_connecting<PQconnectPoll>(handle.get());
+    const bool in_time =
+        PQstatus(handle.get()) == CONNECTION_BAD || finish_connecting<PQconnectPoll>(handle.get());
     if (PQstatus(handle.get()) != CONNECTION_OK) {
         error = PQerrorMessage(handle.get());
+        if (!in_time) error += timed_out;
         return nullptr;
     }
     return std::make_shared<PgsqlConnection>(std::move(handle));
@@ -156,7 +182,7 @@ PgsqlResultHandle PgsqlConnection::execute(const char* statement) {
 bool PgsqlConnection::reset() {
     if (PQresetStart(handle()) != 0) finish_connecting<PQresetPoll>(handle());
     pgsql_install_notice_processor(handle());
-    return !bad();
+    return PQstatus(handle()) == CONNECTION_OK;
 }
 
 bool PgsqlConnection::cancel() {

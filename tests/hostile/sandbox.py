@@ -39,7 +39,7 @@ mysql.default_password = "{database.password}"
 
 # Persistent links stay open from one request to the next, so the first request opens the one that the
 # defaults name, and the descriptors of the requests after it are counted with it.
-WARM_UP = "mysql_pconnect();"
+WARM_UP = 'mysql_pconnect(); pg_pconnect("");'
 
 
 def drop_privileges():
@@ -94,19 +94,21 @@ class Outcome:
 class Sandbox:
     """`program` is a descriptor, because the unprivileged user may have no way to the build."""
 
-    def __init__(self, program, root, files, database):
+    def __init__(self, program, root, files, database, postgres):
         self._program = program
         self._root = root
         self._folder = root / "work"
         self._files = files
         self._host = None
         self._pristine = None
+        self._postgres = postgres
         (root / "kiv.ini").write_text(SETTINGS.format(folder=self._folder, database=database))
 
     def _start(self):
         environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": self._root, "TMPDIR": self._folder,
                        "HTTP_ACCEPT_ENCODING": "gzip", "QUERY_STRING": "a0=1&a[]=2",
-                       "ASAN_OPTIONS": MEMORY_CAP + ":handle_abort=1", "UBSAN_OPTIONS": "print_stacktrace=1"}
+                       "ASAN_OPTIONS": MEMORY_CAP + ":handle_abort=1", "UBSAN_OPTIONS": "print_stacktrace=1",
+                       **self._postgres.client_environment()}
         self._host = subprocess.Popen([f"/proc/self/fd/{self._program}"], pass_fds=[self._program], bufsize=0,
                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                       cwd=self._root, env=environment)

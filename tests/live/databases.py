@@ -13,6 +13,7 @@ import glob
 import os
 import pathlib
 import pwd
+import secrets
 import shutil
 import signal
 import subprocess
@@ -130,7 +131,8 @@ def _postgresql_program(name):
 
 class PostgreSql:
     """A PostgreSQL server with a role that logs in with a password (scram) over TCP, and a database that it owns.
-    The superuser "postgres" may log in over the private socket in `socket_folder` without one."""
+    The superuser "postgres" may log in over the private socket in `socket_folder` without one; over TCP its
+    password is a secret that nobody learns."""
 
     user = "kiv"
     password = "secret word"
@@ -142,6 +144,12 @@ class PostgreSql:
         self.data = self.root / "data"
         self.socket_folder = self.root
         self.port = None
+
+    def client_environment(self):
+        """libpq's environment for a client that may be hostile: every connect goes to this server over TCP, even
+        one that names another host, and gives up soon."""
+        return {"PGHOSTADDR": "127.0.0.1", "PGHOST": "127.0.0.1", "PGPORT": str(self.port), "PGUSER": self.user,
+                "PGPASSWORD": self.password, "PGDATABASE": self.database, "PGCONNECT_TIMEOUT": "2"}
 
     def __enter__(self):
         try:
@@ -163,7 +171,7 @@ class PostgreSql:
 
     def _install(self):
         password_file = self.root / "superuser.pw"
-        password_file.write_text("unused\n")
+        password_file.write_text(secrets.token_hex(16) + "\n")
         if os.geteuid() == 0:
             entry = pwd.getpwnam(SERVICE_USER)
             os.chown(password_file, entry.pw_uid, entry.pw_gid)

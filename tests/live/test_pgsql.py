@@ -2,6 +2,7 @@
 
 import html
 import re
+import socket
 import time
 import unittest
 
@@ -73,6 +74,15 @@ class Links(PgsqlTest):
                                  "[pg_pconnect() unable to connect to PostgreSQL server: argument holds a NUL byte]false "
                                  "[pg_connect() unable to connect to PostgreSQL server: invalid connection option "
                                  '"tty"\n]false')
+
+    def test_a_connect_gives_up_after_its_connect_timeout(self):
+        with socket.create_server(("127.0.0.1", 0)) as silent:
+            port = silent.getsockname()[1]
+            began = time.monotonic()
+            output = self.run_pgsql(f'show(pg_connect("host=127.0.0.1 port={port} connect_timeout=1"));')
+            self.assertLess(time.monotonic() - began, 4)
+        self.assertEqual(output, "[pg_connect() unable to connect to PostgreSQL server: connection to server at "
+                                 f'"127.0.0.1", port {port} failed: timeout expired\n]false')
 
     def test_the_limits_count_every_link(self):
         output = self.run_pgsql("pg_pconnect($c);", "show(pg_connect($c)); show(get_resource_type(pg_pconnect($c)));",
@@ -276,6 +286,22 @@ class PersistentLinks(unittest.TestCase):
         self.assertIn("NOTICE:  told", log)
         self.assertNotIn("WARNING:", log)
         self.assertNotIn("transaction", log)
+
+    def test_the_servers_timeout_ends_a_statement_and_a_connect(self):
+        c = connection_string(self.db)
+        with socket.create_server(("127.0.0.1", 0)) as silent, Apache(conf="Timeout 1") as server:
+            port = silent.getsockname()[1]
+            for call in [f'pg_query(pg_pconnect("{c}"), "SELECT pg_sleep(30)")',
+                         f'pg_connect("host=127.0.0.1 port={port} dbname=x")']:
+                with self.subTest(call):
+                    began = time.monotonic()
+                    self.assertEqual(server.run(f'<?kiv echo "waits"; flush(); {call}; echo "on";').text, "waits")
+                    self.assertLess(time.monotonic() - began, 3)
+            # The statement was cancelled, and the link serves the next request.
+            self.assertEqual(server.run(f'<?kiv echo pg_num_rows(pg_query(pg_pconnect("{c}"), "SELECT 1"));').text,
+                             "1")
+            self.assertEqual(self.db.admin("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(30)%'"
+                                           " AND state = 'active' AND pid <> pg_backend_pid()").strip(), "0")
 
     def test_the_information_page_and_the_system_settings(self):
         page = self.page("/info.kiv")
