@@ -204,6 +204,12 @@ class Copy(TransferTest):
                              "[pg_put_line() PostgreSQL query failed: no COPY in progress\nno COPY in progress\n]false "
                              "array (\n  0 => '1\ta',\n  1 => '2\t\\\\N',\n  2 => '3\tc',\n  3 => '4\td',\n)")
 
+    def test_a_copy_result_has_columns_without_names(self):
+        output = self.run_pgsql("""
+            $r = pg_query($l, "COPY t TO STDOUT");
+            show(pg_num_fields($r), pg_field_name($r, 1), pg_field_num($r, "id"), pg_fetch_row($r));""")
+        self.assertEqual(output, "2 '' -1 false")
+
     def test_a_copy_never_finished_hangs_nothing(self):
         started = time.monotonic()
         output = self.run_pgsql("""
