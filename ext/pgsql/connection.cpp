@@ -118,7 +118,7 @@ PgsqlConnection::PgsqlConnection(LibraryHandle<PGconn, PQfinish> handle) : handl
 PgsqlConnection::~PgsqlConnection() {
     untrace();
     set_blocking(true);
-    discard_pending_results();
+    discard_pending_results(Waiting::uninterrupted);
 }
 
 bool PgsqlConnection::set_blocking(bool blocking) {
@@ -126,9 +126,10 @@ bool PgsqlConnection::set_blocking(bool blocking) {
     return PQsetnonblocking(handle(), blocking ? 0 : 1) == 0;
 }
 
-size_t PgsqlConnection::discard_pending_results() {
+size_t PgsqlConnection::discard_pending_results(Waiting waiting) {
     size_t found = 0;
     while (!bad()) {
+        if (waiting == Waiting::interruptible) await_result();
         const PgsqlResultHandle result(PQgetResult(handle()));
         if (!result) break;
         ++found;
@@ -196,7 +197,7 @@ bool PgsqlConnection::cancel() {
 // the ROLLBACK after it: then a ROLLBACK of its own ends it, or every later request's statements would fail.
 bool PgsqlConnection::roll_back() {
     if (!set_blocking(true)) return false;
-    discard_pending_results();
+    discard_pending_results(Waiting::uninterrupted);
     const ScopedChange quiet(pgsql_notices->ignoring, true);
     execute(rollback_statement);
     if (PQtransactionStatus(handle()) == PQTRANS_INERROR) execute(plain_rollback_statement);

@@ -5,6 +5,7 @@ import pwd
 import time
 import unittest
 
+from apache import Apache
 from databases import SERVICE_USER, PostgreSql
 from script_host import ScriptTest
 
@@ -256,6 +257,27 @@ class Asynchronous(TransferTest):
             show(pg_send_query($l, "SELECT length('" . str_repeat("x", 40000000) . "')"));
             show(pg_fetch_result(pg_get_result($l), 0, 0), pg_get_result($l));""")
         self.assertEqual(output, "true '40000000' false")
+
+
+class TheTimeout(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.db = cls.enterClassContext(PostgreSql())
+
+    def test_ends_the_waits_on_a_statement_that_runs_on(self):
+        link = (f"host=127.0.0.1 port={self.db.port} dbname={self.db.database} user={self.db.user} "
+                f"password='{self.db.password}'")
+        sleep = 'pg_send_query($l, "SELECT pg_sleep(30)");'
+        with Apache(conf="Timeout 1") as server:
+            for then in ["pg_get_result($l);", 'pg_send_query($l, "SELECT 1");', 'pg_copy_to($l, "pg_class");',
+                         "pg_cancel_query($l); pg_get_result($l); pg_get_result($l);"]:
+                with self.subTest(then):
+                    began = time.monotonic()
+                    script = f'<?kiv $l = pg_connect("{link}"); echo "waits"; flush(); {sleep} {then} echo "on";'
+                    self.assertEqual(server.run(script).text, "waits" if "cancel" not in then else "waitson")
+                    self.assertLess(time.monotonic() - began, 3)
+        self.assertEqual(self.db.admin("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(30)%'"
+                                       " AND state = 'active' AND pid <> pg_backend_pid()").strip(), "0")
 
 
 if __name__ == "__main__":
