@@ -2,6 +2,7 @@
 
 import os
 import pwd
+import subprocess
 import time
 import unittest
 
@@ -278,6 +279,26 @@ class TheTimeout(unittest.TestCase):
                     self.assertLess(time.monotonic() - began, 3)
         self.assertEqual(self.db.admin("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(30)%'"
                                        " AND state = 'active' AND pid <> pg_backend_pid()").strip(), "0")
+
+    def test_ends_a_copy_that_the_server_stops_reading(self):
+        # The server waits on the other transaction's row with the same key, and reads no more of the rows.
+        self.db.admin("DROP TABLE IF EXISTS k; CREATE TABLE k (id int4 PRIMARY KEY, pad text); ALTER TABLE k OWNER TO kiv")
+        holder = subprocess.Popen(["psql", "-X", "-q", "-h", str(self.db.socket_folder), "-p", str(self.db.port),
+                                   "-U", self.db.superuser, "-d", self.db.database, "-c",
+                                   "BEGIN; INSERT INTO k VALUES (1, ''); SELECT pg_sleep(29);"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        link = (f"host=127.0.0.1 port={self.db.port} dbname={self.db.database} user={self.db.user} "
+                f"password='{self.db.password}'")
+        with Apache(conf="Timeout 1") as server:
+            time.sleep(0.5)
+            began = time.monotonic()
+            script = (f'<?kiv $l = pg_connect("{link}"); $rows = array("1\\t"); $pad = str_repeat("x", 10000);'
+                      f'for ($i = 2; $i < 3000; $i++) $rows[] = "$i\\t$pad";'
+                      f'echo "waits"; flush(); pg_copy_from($l, "k", $rows); echo "on";')
+            self.assertEqual(server.run(script).text, "waits")
+            self.assertLess(time.monotonic() - began, 3)
 
 
 if __name__ == "__main__":
