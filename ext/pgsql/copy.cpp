@@ -148,8 +148,8 @@ bool put_copy_data(PgsqlConnection& connection, std::string_view bytes) {
 }
 
 // Each row as it would be converted in place, sent up to its first NUL, with a newline unless what is sent
-// already ends in one. A handler that a conversion runs may close the link or use it: `link` keeps the
-// connection, and libpq then refuses the next row.
+// already ends in one. A handler that a conversion runs may close the link or use it: the caller's link
+// resource keeps the connection, and libpq then refuses the next row if the COPY has ended.
 bool send_rows(Call& call, PgsqlConnection& connection, const ArrayRef& rows) {
     size_t queued = 0;
     for (Array::Entry& row : *rows) {
