@@ -70,8 +70,9 @@ class Links(PgsqlTest):
         self.assertEqual(output, "[pg_connect() unable to connect to PostgreSQL server: connection to server at "
                                  f'"127.0.0.1", port {self.db.port} failed: FATAL:  database "host=127.0.0.9 port=1 '
                                  'dbname=evil" does not exist\n]false '
-                                 "[pg_connect() unable to connect to PostgreSQL server: argument holds a NUL byte]false "
-                                 "[pg_pconnect() unable to connect to PostgreSQL server: argument holds a NUL byte]false "
+                                 "[pg_connect() unable to connect to PostgreSQL server: argument holds a NUL "
+                                 "byte]false [pg_pconnect() unable to connect to PostgreSQL server: argument holds a "
+                                 "NUL byte]false "
                                  "[pg_connect() unable to connect to PostgreSQL server: invalid connection option "
                                  '"tty"\n]false')
 
@@ -104,11 +105,13 @@ class Links(PgsqlTest):
             show(pg_close()); show(pg_dbname());
             $a = pg_connect($c); show(pg_close($a)); show(pg_query("SELECT 1"));
             $a = pg_connect($c); $b = $a; show(pg_close()); show(pg_num_rows(pg_query($b, "SELECT 1")));
-            $p = pg_pconnect($c); show(pg_close($p), pg_num_rows(pg_query(pg_pconnect($c), "SELECT 1")));""")
+            $p = pg_pconnect($c); show(pg_close($p), pg_num_rows(pg_query(pg_pconnect($c), "SELECT 1")));
+            $l = pg_connect("$c application_name=x"); $r = pg_query($l, "SELECT 1::int4");
+            pg_close($l); show(pg_field_type($r, 0), pg_num_rows($r));""")
         self.assertEqual(output, "[pg_close() no PostgreSQL link opened yet][pg_close(): no PostgreSQL link resource "
                                  "supplied]NULL [pg_dbname() no PostgreSQL link opened yet][pg_dbname(): no PostgreSQL "
                                  "link resource supplied]NULL true [pg_query() no PostgreSQL link opened yet]"
-                                 "[pg_query(): no PostgreSQL link resource supplied]NULL true 1 true 1")
+                                 "[pg_query(): no PostgreSQL link resource supplied]NULL true 1 true 1 'int4' 1")
 
     def test_status_reset_encoding_and_notices(self):
         output = self.run_pgsql("""
@@ -173,8 +176,10 @@ class Results(PgsqlTest):
             $r = pg_query("FETCH ALL FROM c"); pg_query("COMMIT");
             echo serialize(pg_fetch_row($r)), serialize(pg_fetch_result($r, 0, "v")), pg_field_prtlen($r, 0, 0), "\\n";
             $r = pg_query("SELECT name, id AS \\"Id\\" FROM t WHERE id = 3");
-            show(pg_fetch_result($r, 0, "NAME"), pg_fetch_result($r, 0, "\\"Id\\"")); show(pg_fetch_result($r, 0, "Id"));
-            show(pg_fetch_result($r, 0, 2)); show(pg_fetch_result($r, 1, 0)); show(pg_field_is_null($r, 0));
+            show(pg_fetch_result($r, 0, "NAME"), pg_fetch_result($r, 0, "\\"Id\\""));
+            show(pg_fetch_result($r, 0, "Id"));
+            show(pg_fetch_result($r, 0, 2)); show(pg_fetch_result($r, 0, "1")); show(pg_fetch_result($r, 1, 0));
+            show(pg_field_is_null($r, 0));
             show(pg_field_num($r, "name"), pg_field_num($r, "nope"), pg_field_name($r, 1)); show(pg_field_size($r, 2));
             show(pg_fetch_array($r, 0));""", settings=["magic_quotes_runtime=1"])
         self.assertEqual(output.split("\n", 3), [
@@ -182,7 +187,7 @@ class Results(PgsqlTest):
             'a:3:{i:0;s:5:"\\\\x78";i:1;N;i:2;s:0:"";}',
             'a:1:{i:0;s:1:"a";}s:1:"a";3',
             "'O\\'Brien' '3' [pg_fetch_result() bad column offset specified]false "
-            "[pg_fetch_result() bad column offset specified]false "
+            "[pg_fetch_result() bad column offset specified]false [pg_fetch_result() bad column offset specified]false "
             "[pg_fetch_result() unable to jump to row 1 on PostgreSQL result index 8]false 0 "
             "0 -1 'Id' [pg_field_size() bad field offset specified]false "
             "array (\n  0 => 'O\\\\\\'Brien',\n  'name' => 'O\\\\\\'Brien',\n  1 => '3',\n  'Id' => '3',\n)"])
@@ -192,7 +197,8 @@ class Results(PgsqlTest):
             show(pg_query("")); show(pg_exec("SELEKT"));
             $i = pg_query("INSERT INTO t VALUES (4, 'd'), (5, 'e')");
             show(pg_affected_rows($i), pg_cmdtuples(pg_query("SELECT * FROM t")), pg_last_oid($i), pg_num_fields($i));
-            show(pg_result_status($i) === PGSQL_COMMAND_OK, pg_result_error($i), pg_result_status(pg_query("SELECT 1")));
+            show(pg_result_status($i) === PGSQL_COMMAND_OK, pg_result_error($i),
+                 pg_result_status(pg_query("SELECT 1")));
             $copy = pg_query("COPY t FROM STDIN"); show(pg_result_status($copy) === PGSQL_COPY_IN);
             show(pg_num_rows(pg_query("SELECT * FROM t")));
             show(pg_free_result($i)); show(pg_num_rows($i)); show(pg_result_status());""",
@@ -226,13 +232,15 @@ class PersistentLinks(unittest.TestCase):
         c = connection_string(cls.db)
         cls.server = cls.enterClassContext(Apache(ini="error_reporting=2047\nlog_errors=1", files={
             "pid.kiv": f'<?kiv echo pg_fetch_result(pg_query(pg_pconnect("{c}"), "SELECT pg_backend_pid()"), 0, 0);',
-            "begin.kiv": f'<?kiv $l = pg_pconnect("{c}"); pg_query($l, "BEGIN"); pg_query($l, "INSERT INTO t VALUES (1)");'
+            "begin.kiv": f'<?kiv $l = pg_pconnect("{c}"); pg_query($l, "BEGIN");'
+                         'pg_query($l, "INSERT INTO t VALUES (1)");'
                          'if ($_GET["end"] == "copy") pg_query($l, "COPY t FROM STDIN");'
                          'if ($_GET["end"] == "failed") pg_query($l, "SELEKT");',
             "count.kiv": f'<?kiv echo pg_fetch_result(pg_query(pg_pconnect("{c}"), "SELECT count(*) FROM t"), 0, 0);',
             "alive.kiv": f'<?kiv echo pg_pconnect("{c}") ? "alive" : "lost";',
             "info.kiv": f'<?kiv pg_pconnect("{c}"); pg_connect("{c}"); kivinfo(8);',
-            "notice.kiv": f'<?kiv $l = pg_pconnect("{c}"); pg_query($l, "DO \\$\\$BEGIN RAISE NOTICE \'told\'; END\\$\\$");',
+            "notice.kiv": f'<?kiv $l = pg_pconnect("{c}");'
+                          'pg_query($l, "DO \\$\\$BEGIN RAISE NOTICE \'told\'; END\\$\\$");',
             "limits/.htaccess": "kiv_value pgsql.max_links 5",
             "limits/show.kiv": '<?kiv echo ini_get("pgsql.max_links");',
         }))

@@ -24,8 +24,8 @@ def guide_handler(database):
     """The handler of the guide, pointed at the test's database."""
     section = GUIDE.read_text().split("## Past one machine", 1)[1]
     handler = re.search(r"```kiv\n(.*?)```", section, re.DOTALL)[1]
-    return re.sub(r'define\("SESSION_DATABASE", "[^"]*"\)', f'define("SESSION_DATABASE", "{connection_string(database)}")',
-                  handler)
+    named = f'define("SESSION_DATABASE", "{connection_string(database)}")'
+    return re.sub(r'define\("SESSION_DATABASE", "[^"]*"\)', named, handler)
 
 
 class SharedSessions(unittest.TestCase):
