@@ -69,15 +69,15 @@ bool is_copy(ExecStatusType status) {
 }
 
 // A COPY OUT is read to its end and a COPY IN ended with an error, after which libpq gives the COPY's result.
-void end_copy(PGconn* connection, ExecStatusType status) {
-    if (status == PGRES_COPY_IN) {
-        PQputCopyEnd(connection, abandoned_copy);
-        return;
-    }
+// False when libpq could not end it, since it would then hand out the COPY's result for ever.
+bool end_copy(PGconn* connection, ExecStatusType status) {
+    if (status != PGRES_COPY_OUT) return PQputCopyEnd(connection, abandoned_copy) == 1;
     char* row = nullptr;
-    while (PQgetCopyData(connection, &row, 0) > 0) {
+    int count = 0;
+    while ((count = PQgetCopyData(connection, &row, 0)) > 0) {
         PQfreemem(std::exchange(row, nullptr));
     }
+    return count == -1;
 }
 
 // libpq's parameter keys of the longer connect forms, in the order of `parameter_values`. An empty text is
@@ -118,7 +118,7 @@ PgsqlConnection::PgsqlConnection(LibraryHandle<PGconn, PQfinish> handle) : handl
 PgsqlConnection::~PgsqlConnection() {
     untrace();
     set_blocking(true);
-    discard_pending_results();
+    discard_pending_results(Waiting::uninterrupted);
 }
 
 bool PgsqlConnection::set_blocking(bool blocking) {
@@ -126,14 +126,15 @@ bool PgsqlConnection::set_blocking(bool blocking) {
     return PQsetnonblocking(handle(), blocking ? 0 : 1) == 0;
 }
 
-size_t PgsqlConnection::discard_pending_results() {
+size_t PgsqlConnection::discard_pending_results(Waiting waiting) {
     size_t found = 0;
     while (!bad()) {
+        if (waiting == Waiting::interruptible) await_result();
         const PgsqlResultHandle result(PQgetResult(handle()));
         if (!result) break;
         ++found;
         const ExecStatusType status = PQresultStatus(result.get());
-        if (is_copy(status)) end_copy(handle(), status);
+        if (is_copy(status) && !end_copy(handle(), status)) break;
     }
     return found;
 }
@@ -145,6 +146,22 @@ void PgsqlConnection::await_result() {
             vorn_bailout();
         }
         if (!wait_on(handle(), POLLIN) || PQconsumeInput(handle()) == 0) return;
+    }
+}
+
+bool PgsqlConnection::await_socket(short events) {
+    if (vorn_interrupt_requested != 0) {
+        cancel();
+        vorn_bailout();
+    }
+    return wait_on(handle(), events) && PQconsumeInput(handle()) != 0;
+}
+
+bool PgsqlConnection::flush() {
+    for (;;) {
+        const int flushed = PQflush(handle());
+        if (flushed <= 0) return flushed == 0;
+        if (!await_socket(POLLOUT | POLLIN)) return false;
     }
 }
 
@@ -180,7 +197,7 @@ bool PgsqlConnection::cancel() {
 // the ROLLBACK after it: then a ROLLBACK of its own ends it, or every later request's statements would fail.
 bool PgsqlConnection::roll_back() {
     if (!set_blocking(true)) return false;
-    discard_pending_results();
+    discard_pending_results(Waiting::uninterrupted);
     const ScopedChange quiet(pgsql_notices->ignoring, true);
     execute(rollback_statement);
     if (PQtransactionStatus(handle()) == PQTRANS_INERROR) execute(plain_rollback_statement);

@@ -50,10 +50,15 @@ public:
     // link then reaches the statement, which tells of it, and is reset at its next reuse.
     bool set_blocking(bool blocking);
 
+    // How a drain waits for a statement that still runs: through poll(), so that the Timeout cancels the
+    // statement and gives up the script, or inside libpq, where nothing gives up the script (a destructor,
+    // the request's end).
+    enum class Waiting { interruptible, uninterrupted };
+
     // Reads and discards every pending result, and the number of them. A COPY in progress is ended first (a
     // COPY IN with an error, a COPY OUT read to its end), since libpq hands out its result again and again
     // until then. Stops on a bad link.
-    size_t discard_pending_results();
+    size_t discard_pending_results(Waiting waiting = Waiting::interruptible);
 
     // What PQexec does: pending results are dropped, the statement sent, and its last result kept (a COPY's
     // result ends the statement). Null when the statement could not be sent. At the Timeout the statement is
@@ -63,6 +68,14 @@ public:
     // Waits until a result can be taken without blocking. At the Timeout the statement is cancelled and the
     // script given up.
     void await_result();
+
+    // Waits, as await_result does, until the socket is ready for `events` (POLLIN or POLLOUT) or a slice of
+    // time has passed, and takes in what has arrived. False when the link has failed.
+    bool await_socket(short events);
+
+    // Sends what libpq has queued on a link that does not block, waiting on the socket meanwhile. False when
+    // the link has failed.
+    bool flush();
 
     // PQreset, waiting as a connect does. True when the link is good again.
     bool reset();

@@ -54,4 +54,31 @@ void fn_pg_field_size(Call& call);
 void fn_pg_field_type(Call& call);
 void fn_pg_field_num(Call& call);
 
+// Large objects, COPY and asynchronous statements.
+
+// large_objects.cpp
+void fn_pg_lo_create(Call& call);
+void fn_pg_lo_unlink(Call& call);
+void fn_pg_lo_open(Call& call);
+void fn_pg_lo_close(Call& call);
+void fn_pg_lo_read(Call& call);
+void fn_pg_lo_write(Call& call);
+void fn_pg_lo_read_all(Call& call);
+void fn_pg_lo_seek(Call& call);
+void fn_pg_lo_tell(Call& call);
+void fn_pg_lo_import(Call& call);
+void fn_pg_lo_export(Call& call);
+
+// copy.cpp
+void fn_pg_put_line(Call& call);
+void fn_pg_end_copy(Call& call);
+void fn_pg_copy_to(Call& call);
+void fn_pg_copy_from(Call& call);
+
+// async.cpp
+void fn_pg_send_query(Call& call);
+void fn_pg_get_result(Call& call);
+void fn_pg_connection_busy(Call& call);
+void fn_pg_cancel_query(Call& call);
+
 }  // namespace kiv

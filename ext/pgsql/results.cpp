@@ -72,12 +72,18 @@ std::optional<Array> fetch_into(Call& call, Long default_type) {
     return row_elements(*result, static_cast<int>(result->row), type);
 }
 
-// A text is always a column's name, "1" too; libpq folds its case unless it is in double quotes.
+// libpq folds the name's case unless it is in double quotes. A COPY's result has columns without names, in
+// which PQfnumber would read through a null pointer: it has no column of any name.
+Long column_named(const PGresult* result, const String& name) {
+    if (name.view().find('\0') != std::string_view::npos) return -1;
+    if (PQnfields(result) > 0 && PQfname(result, 0) == nullptr) return -1;
+    return PQfnumber(result, name.c_str());
+}
+
+// A text is always a column's name, "1" too.
 Long column_argument(Call& call, const PgsqlResult& result, size_t position) {
     if (!call[position].is_string()) return call.integer(position);
-    const String name = call.string(position);
-    if (name.view().find('\0') != std::string_view::npos) return -1;
-    return PQfnumber(result.result(), name.c_str());
+    return column_named(result.result(), call.string(position));
 }
 
 // The two-argument form reads the current row, moving it to the first before any fetch; the three-argument
@@ -174,7 +180,8 @@ void fn_pg_field_is_null(Call& call) {
 
 void fn_pg_field_name(Call& call) {
     fn_field_info(call, [](const PgsqlResult& result, int column) {
-        return Value(String(PQfname(result.result(), column)));
+        const char* name = PQfname(result.result(), column);
+        return Value(String(name != nullptr ? name : ""));
     });
 }
 
@@ -194,9 +201,7 @@ void fn_pg_field_num(Call& call) {
     if (!call.expect_args(2)) return;
     const auto result = call.resource<PgsqlResult>(0);
     if (!result) return;
-    const String name = call.string(1);
-    const bool cut = name.view().find('\0') != std::string_view::npos;
-    call.returns(cut ? Long{-1} : static_cast<Long>(PQfnumber(result->result(), name.c_str())));
+    call.returns(column_named(result->result(), call.string(1)));
 }
 
 }  // namespace kiv

@@ -60,6 +60,8 @@ RESOURCES = [
     "meddling_parser()", "mysql_connect()", "mysql_pconnect()", 'mysql_query("SELECT 1 AS a, NULL AS b")',
     'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")', 'pg_connect("")', 'pg_pconnect("")',
     'pg_query(pg_connect(""), "SELECT 1 AS a, NULL AS b UNION SELECT 2, \'c\'")',
+    'pg_query(pg_connect(""), "BEGIN") ? pg_lo_open(pg_connect(""), pg_lo_create(pg_connect("")), "w+") : 0',
+    'pg_query(pg_connect(""), "COPY (SELECT 1) TO STDOUT")',
     'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")',
 ]
 
