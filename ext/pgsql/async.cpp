@@ -49,7 +49,7 @@ void fn_pg_send_query(Call& call) {
     String statement;
     if (vorn_parse_args(call, "rs", argument, statement) != Status::ok) return;
     const Resource<PgsqlLink> link = call.resource<PgsqlLink>(0);
-    if (!link) return;
+    if (!link || pgsql_refuses_statement(call, statement)) return;
     PgsqlConnection& connection = link->connection();
     if (!enter_nonblocking(call, connection)) return call.returns(false);
     if (connection.discard_pending_results() > 0) {

@@ -194,4 +194,10 @@ void fn_pg_close(Call& call) {
     call.returns(true);
 }
 
+bool pgsql_refuses_statement(Call& call, std::string_view statement) {
+    if (!holds_nul(statement)) return false;
+    call.fail("%s() query failed:  statement holds a NUL byte", call.name());
+    return true;
+}
+
 }  // namespace kiv

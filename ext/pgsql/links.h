@@ -14,4 +14,8 @@ extern DefaultResource<PgsqlLink> pgsql_default_link;
 // call's result still null.
 Resource<PgsqlLink> pgsql_link_argument(Call& call, size_t position);
 
+// libpq takes a statement as a C string, so it would run what comes before a NUL byte, without a condition
+// that the script added after outside input. Such a statement is refused as a failed one: the warning, false.
+bool pgsql_refuses_statement(Call& call, std::string_view statement);
+
 }  // namespace kiv

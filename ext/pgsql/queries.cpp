@@ -55,6 +55,7 @@ void fn_pg_query(Call& call) {
     const auto link = pgsql_link_argument(call, names_link ? 0 : 1);
     if (!link) return;
     const String statement = call.string(names_link ? 1 : 0);
+    if (pgsql_refuses_statement(call, statement)) return;
     PgsqlConnection& connection = link->connection();
     if (!connection.set_blocking(true)) {
         vorn_report_error(Level::notice, "%s() cannot set connection to blocking mode", call.name());

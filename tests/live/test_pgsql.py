@@ -76,6 +76,15 @@ class Links(PgsqlTest):
                                  "[pg_connect() unable to connect to PostgreSQL server: invalid connection option "
                                  '"tty"\n]false')
 
+    def test_a_statement_is_never_cut_at_a_nul(self):
+        # What follows the NUL, such as a condition on the owner, would be lost.
+        output = self.run_pgsql("""
+            $l = pg_connect($c); $name = "x\0";
+            show(pg_query($l, "DELETE FROM t WHERE name = '$name' OR id > 0 AND id < 0"));
+            show(pg_send_query($l, "SELECT 1\0; DROP TABLE t")); show(pg_num_rows(pg_query($l, "SELECT * FROM t")));""")
+        self.assertEqual(output, "[pg_query() query failed:  statement holds a NUL byte]false "
+                                 "[pg_send_query() query failed:  statement holds a NUL byte]false 3")
+
     def test_a_connect_gives_up_after_its_connect_timeout(self):
         with socket.create_server(("127.0.0.1", 0)) as silent:
             port = silent.getsockname()[1]
