@@ -74,6 +74,14 @@ class ResponseTest(ApacheTestCase):
                     self.assertEqual(read, self.FILES["a.gd"])
 
 
+    def test_what_libgd_says_goes_to_the_error_log_only(self):
+        response = self.server.run('<?kiv var_dump(imagecreatefromstring("\\xff\\xd8\\xff\\xe0 junk"));')
+        self.assertTrue(response.text.endswith("bool(false)\n"), response.text)
+        self.assertNotIn("gd-jpeg", response.text)
+        self.assertIn("GD Warning: gd-jpeg: JPEG library reports unrecoverable error: JPEG datastream contains no "
+                      "image", self.server.log())
+
+
 class UrlTest(PeerTest):
     def served(self, body):
         def talk(connection):
