@@ -23,7 +23,8 @@ constexpr int largest_chunk_side = 4096;
 
 enum Gd2Format { raw = 1, compressed = 2, full_colour_raw = 3, full_colour_compressed = 4 };
 
-// A cursor over the file. Reads past the end fail, and leave the cursor at the end.
+// A cursor over the file. Reads past the end fail, and leave the cursor at the end, so that when a field could
+// be read, so could every one before it.
 class Fields {
 public:
     explicit Fields(std::string_view data, size_t at = 0) : data_(data), at_(std::min(at, data.size())) {}
@@ -100,7 +101,7 @@ bool read_colours(Fields& fields, gdImage& image, bool gd2x) {
     for (int i = 0; i < gdMaxColors; ++i) {
         const auto red = fields.byte(), green = fields.byte(), blue = fields.byte();
         const auto alpha = gd2x ? fields.byte() : std::optional<std::int64_t>(gdAlphaOpaque);
-        if (!alpha) return false;
+        if (!red || !green || !blue || !alpha) return false;
         image.red[i] = static_cast<int>(*red);
         image.green[i] = static_cast<int>(*green);
         image.blue[i] = static_cast<int>(*blue);
