@@ -23,8 +23,8 @@ constexpr int largest_chunk_side = 4096;
 
 enum Gd2Format { raw = 1, compressed = 2, full_colour_raw = 3, full_colour_compressed = 4 };
 
-// A cursor over the file. Reads past the end fail, and leave the cursor at the end, so that when a field could
-// be read, so could every one before it.
+// A cursor over the file. Reads past the end fail, and leave the cursor at the end, so that when a field
+// could be read, so could every one before it.
 class Fields {
 public:
     explicit Fields(std::string_view data, size_t at = 0) : data_(data), at_(std::min(at, data.size())) {}
