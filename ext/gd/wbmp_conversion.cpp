@@ -1,6 +1,7 @@
 // Black-and-white WBMP from images and from JPEG and PNG files.
 #include "ext/gd/wbmp_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ext/gd/declared_size.h"
@@ -47,6 +48,7 @@ GdImagePointer threshold_image(Call& call, const gdImage& source, std::int64_t t
     return image;
 }
 
+// Black is the foreground, and the second colour that threshold_image allocates.
 std::optional<std::string> encode_black_on_white(const GdImagePointer& image) {
     constexpr int black = 1;
     return kiv_gd_encode(image, [&](int* size) { return gdImageWBMPPtr(image.get(), size, black); });
