@@ -265,10 +265,17 @@ GdImagePointer kiv_gd_read_gd(std::string_view data) {
     if (gd2x) width = fields.word();
     const auto height = fields.word();
     if (!height) return nullptr;
+    // The layout has no room for compression, so a file too short for its size is refused before the image is
+    // allocated.
+    const size_t colours_size = !gd2x         ? 1 + 2 + 3 * gdMaxColors
+                                : full_colour ? 1 + 4
+                                              : 1 + 2 + 4 + 4 * gdMaxColors;
+    const size_t pixel_size = full_colour ? 4 : 1;
+    if (fields.left() < colours_size ||
+        static_cast<size_t>(*width * *height) > (fields.left() - colours_size) / pixel_size)
+        return nullptr;
     GdImagePointer image = new_image(*width, *height, full_colour);
     if (!image || !read_colours(fields, *image, gd2x)) return nullptr;
-    const size_t pixel_size = full_colour ? 4 : 1;
-    if (static_cast<size_t>(*width * *height) > fields.left() / pixel_size) return nullptr;
     for (int y = 0; y < image->sy; ++y) {
         for (int x = 0; x < image->sx; ++x) set_pixel(*image, x, y, fields.pixel(full_colour));
     }
