@@ -30,9 +30,13 @@ constexpr bool part_matches(Goals goals) {
 
 class Automaton {
 public:
+    static constexpr size_t bytes_between_polls = size_t{1} << 20;
+
     explicit Automaton(const Program& program);
 
-    // Calls `visit(position, goals)` wherever there are goals, for as long as it returns true.
+    // Calls `visit(position, goals)` wherever there are goals, for as long as it returns true. Over
+    // remembered states a byte costs a few nanoseconds, so a long subject is polled every so many bytes as
+    // well.
     template <Scan scan, class Visit>
     void run(const Subject& subject, Part part, Stretch stretch, Visit visit) {
         constexpr bool backward = scan == Scan::backward;
@@ -41,6 +45,7 @@ public:
         StateId state =
             start(scan, part, backward ? subject.symbol_after(position) : subject.symbol_before(position));
         for (; position != stop; backward ? --position : ++position) {
+            if (position % bytes_between_polls == 0) subject.poll();
             const Transition step =
                 follow(state, subject.symbol_at(backward ? position - 1 : position), subject);
             if (step.goals != 0 && !visit(position, step.goals)) return;

@@ -1,8 +1,11 @@
 // A depth-first walk of the strip, with its own stack. Branches are tried in order, an operand before its
-// absence, and another iteration before leaving a loop.
+// absence, and another iteration before leaving a loop. A choice is entered only once in each state that
+// matters to what follows it, which keeps the optional copies of a bound from being tried in every mix.
 #include "regex/backtracker.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace kiv::regex {
@@ -10,6 +13,10 @@ namespace {
 
 constexpr size_t most_pending_steps = size_t{1} << 23;
 constexpr std::int32_t unset = -1;
+
+// The states remembered take at most about this many numbers, counting what the table needs for each one.
+constexpr size_t most_remembered_numbers = size_t{1} << 22;
+constexpr size_t numbers_kept_for_a_state = 16;
 
 class Backtracker {
 public:
@@ -70,9 +77,50 @@ private:
             case Op::plus_begin: record(loop_register(at)); break;
             case Op::plus_end: iterate(at - word.operand); break;
             case Op::quest_begin: offer(at + word.operand); break;
-            default: break;  // choices come only with the extended syntax, which has no back-references
+            case Op::choice_begin: return enter_choice(at);
+            case Op::or2: offer_next_branch(at); break;
+            case Op::or1: gap_ = past_choice(at); break;
+            default: break;
         }
         return true;
+    }
+
+    bool enter_choice(Gap choice) {
+        if (!is_new_state(choice)) return false;
+        offer(choice + program_.strip[choice].operand);
+        return true;
+    }
+
+    // What decides where a walk from a choice can end: the gap, the position, the groups that back-references
+    // read and where the iterations of the loops around it began. The other registers are written before they
+    // are read, or read only to report a match. A walk that comes to a choice in a state from which an
+    // earlier walk set out can only reach ends that the search has seen already, so it can report nothing.
+    bool is_new_state(Gap choice) {
+        State state{choice, static_cast<char32_t>(position_)};
+        for (const size_t group : program_.referenced_groups) {
+            state += static_cast<char32_t>(registers_[start_register(group)]);
+            state += static_cast<char32_t>(registers_[end_register(group)]);
+        }
+        for (Gap loop = program_.enclosing_loop(choice); loop != Program::no_loop;
+             loop = program_.enclosing_loop(loop))
+            state += static_cast<char32_t>(registers_[loop_register(loop)]);
+        if (seen_states_.contains(state)) return false;
+        remembered_numbers_ += numbers_kept_for_a_state + state.size();
+        if (remembered_numbers_ <= most_remembered_numbers) seen_states_.insert(std::move(state));
+        return true;
+    }
+
+    // A branch is entered at the or2 before it, which offers the branch after it.
+    void offer_next_branch(Gap or2) {
+        const Gap next = or2 + program_.strip[or2].operand;
+        if (program_.strip[next].op == Op::or2) offer(next);
+    }
+
+    // From the or1 that ends a branch along the chain of or2s to the choice's end.
+    Gap past_choice(Gap or1) const {
+        Gap link = or1 + 1;
+        while (program_.strip[link].op == Op::or2) link += program_.strip[link].operand;
+        return link + 1;
     }
 
     bool repeat_group(RegexMatch group) {
@@ -127,6 +175,10 @@ private:
     std::int32_t position_;
     std::vector<std::int32_t> registers_;
     std::vector<Step> trail_;
+
+    using State = std::u32string;  // numbers, kept as a string so that the library can hash them
+    std::unordered_set<State> seen_states_;
+    size_t remembered_numbers_ = 0;
 };
 
 }  // namespace

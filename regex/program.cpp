@@ -56,8 +56,13 @@ size_t Program::footprint() const {
 void Program::lay_out() {
     layout_.resize(strip.size() + 1);
     std::vector<Gap> open_units;
+    std::vector<Gap> open_loops;
     for (Gap gap = 0; gap < strip.size(); ++gap) {
         layout_[gap].unit_end = gap + 1;
+        if (!open_loops.empty()) layout_[gap].loop = open_loops.back();
+        if (strip[gap].op == Op::plus_begin) open_loops.push_back(gap);
+        if (strip[gap].op == Op::plus_end) open_loops.pop_back();
+        if (strip[gap].op == Op::back_begin) referenced_groups.push_back(strip[gap].operand);
         layout_[gap + 1].markers_before =
             layout_[gap].markers_before + (strip[gap].is_group_marker() ? 1 : 0);
         switch (strip[gap].op) {
@@ -75,6 +80,9 @@ void Program::lay_out() {
             default: break;
         }
     }
+    std::ranges::sort(referenced_groups);
+    const auto repeated = std::ranges::unique(referenced_groups);
+    referenced_groups.erase(repeated.begin(), repeated.end());
 }
 
 void Program::find_must_string() {

@@ -50,6 +50,11 @@ public:
     // The end of the unit that starts at the gap.
     Gap unit_end(Gap start) const { return layout_[start].unit_end; }
 
+    // The plus_begin of the innermost loop around the gap, or `no_loop`. A plus_begin is not inside its own
+    // loop.
+    static constexpr Gap no_loop = ~Gap{0};
+    Gap enclosing_loop(Gap gap) const { return layout_[gap].loop; }
+
     bool has_groups(Part part) const {
         return layout_[part.first].markers_before != layout_[part.last].markers_before;
     }
@@ -66,6 +71,7 @@ public:
     Alphabet alphabet;
     MustString must;
     bool has_back_references;
+    std::vector<size_t> referenced_groups;  // in order, each once
     bool is_fixed_width;  // every word takes one byte, so that every match is as long as the strip
     bool is_anchored;     // a match can start only where the subject does
 
@@ -73,6 +79,7 @@ private:
     struct GapLayout {
         Gap unit_end = 0;
         std::uint32_t markers_before = 0;
+        Gap loop = no_loop;
     };
 
     void lay_out();

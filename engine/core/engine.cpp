@@ -9,6 +9,7 @@
 #include "engine/module/constants.h"
 #include "engine/module/directives.h"
 #include "engine/module/modules.h"
+#include "engine/module/persistent.h"
 #include "engine/module/resources.h"
 
 namespace kiv {
@@ -22,8 +23,10 @@ void vorn_startup(const UtilityFunctions& functions) {
     vorn_register_builtin_functions();
 }
 
+// The request's resources go first, so that none of them keeps a persistent object past its module's end.
 void vorn_shutdown() {
-    vorn_persistent_list().clear_newest_first();
+    vorn_resource_list_free();
+    vorn_persistent_list_free();
     vorn_shutdown_modules();
     vorn_release_request();
     UnitStateLink::destroy_all(Lifetime::process);

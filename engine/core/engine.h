@@ -13,7 +13,8 @@ constexpr std::string_view vorn_get_version_info() {
 
 void vorn_startup(const UtilityFunctions& functions);
 
-// Ends the persistent resources and the modules, then destroys all process state. vorn_startup may follow.
+// Ends the request's resources, the persistent objects and the modules, in that order, then destroys all
+// process state. vorn_startup may follow.
 void vorn_shutdown();
 
 void vorn_activate();

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/core/errors.h"
+#include "engine/module/default_resource.h"
 #include "engine/module/resources.h"
 #include "engine/value/conversions.h"
 #include "engine/value/value.h"
@@ -73,6 +74,13 @@ public:
     template <class T>
     Resource<T> resource(size_t position, const char* label = T::resource_label) const {
         return vorn_resource_lookup_checked<T>(has(position) ? slot(position).get() : nullptr, label);
+    }
+
+    // The same, with the module's default when the script passed no argument at `position`.
+    template <class T>
+    Resource<T> resource_or_default(size_t position, DefaultResource<T>& fallback,
+                                    const char* label = T::resource_label) const {
+        return has(position) ? resource<T>(position, label) : fallback.lookup(*this, label);
     }
 
     // The object of a method call, else null.

@@ -6,6 +6,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/unit_state.h"
 #include "engine/module/functions.h"
+#include "engine/module/persistent.h"
 
 namespace kiv {
 namespace {
@@ -44,11 +45,12 @@ void vorn_activate_modules() {
 }
 
 // Each hook has a guard of its own: a script that exits inside one must not keep the later modules from
-// putting back what they changed in the process.
+// putting back what they changed in the process. The persistent objects' hooks come last.
 void vorn_deactivate_modules() {
     for (const ModuleEntry* module : *modules) {
         if (module->request_shutdown != nullptr) vorn_guard(module->request_shutdown);
     }
+    vorn_persistent_end_request();
 }
 
 void vorn_shutdown_modules() {

@@ -18,7 +18,6 @@ struct ResourceList {
 };
 
 RequestLocal<ResourceList> resources;
-ProcessLocal<Registry<std::shared_ptr<ResourceObject>>> persistent_resources;
 
 ResourceEntry* find_entry(Long id) {
     ResourceList* list = resources.if_used();
@@ -82,10 +81,6 @@ void report_unusable_resource(const Value* argument, const char* label) {
 
 void vorn_resource_list_free() {
     if (ResourceList* list = resources.if_used()) list->entries.clear_newest_first();
-}
-
-Registry<std::shared_ptr<ResourceObject>>& vorn_persistent_list() {
-    return *persistent_resources;
 }
 
 }  // namespace kiv

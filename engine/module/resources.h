@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "engine/core/registry.h"
 #include "engine/value/value.h"
 
 namespace kiv {
@@ -93,8 +92,5 @@ Resource<T> vorn_resource_lookup_checked(const Value* argument, const char* labe
 
 // Ends every resource of the request, newest first, so that a result goes before the link it depends on.
 void vorn_resource_list_free();
-
-// Objects that outlive their request, under names that their modules choose.
-Registry<std::shared_ptr<ResourceObject>>& vorn_persistent_list();
 
 }  // namespace kiv

@@ -7,19 +7,32 @@
 #include <new>
 #include <string>
 
+#include "engine/module/library_handle.h"
+
 namespace kiv {
 
-struct PcreDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
-    void operator()(const std::uint8_t* tables) const { pcre2_maketables_free(nullptr, tables); }
-};
+inline void pcre_free_tables(const std::uint8_t* tables) {
+    pcre2_maketables_free(nullptr, tables);
+}
+
+// The library's free function for each kind of object.
+template <class T>
+constexpr auto pcre_free_function = nullptr;
+template <>
+inline constexpr auto pcre_free_function<pcre2_code> = pcre2_code_free;
+template <>
+inline constexpr auto pcre_free_function<pcre2_compile_context> = pcre2_compile_context_free;
+template <>
+inline constexpr auto pcre_free_function<pcre2_match_context> = pcre2_match_context_free;
+template <>
+inline constexpr auto pcre_free_function<pcre2_match_data> = pcre2_match_data_free;
+template <>
+inline constexpr auto pcre_free_function<pcre2_jit_stack> = pcre2_jit_stack_free;
+template <>
+inline constexpr auto pcre_free_function<const std::uint8_t> = pcre_free_tables;
 
 template <class T>
-using PcreOwner = std::unique_ptr<T, PcreDeleter>;
+using PcreOwner = LibraryHandle<T, pcre_free_function<T>>;
 
 // For what the library fails to make only when memory has run out.
 template <class T>

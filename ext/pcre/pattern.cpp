@@ -120,6 +120,26 @@ PcreOwner<pcre2_code> compile_expression(std::string expression, std::uint32_t o
     }
 }
 
+// A search may go through its start positions a window at a time (see search.cpp) only where that finds what
+// one call over all of them would. \G matches where the call began, the verbs (*COMMIT) and (*SKIP) end or
+// move the whole search, and with a newline of two bytes the library passes over a "\n" that follows a failed
+// "\r". The first two are spelt with "\G" or "(*", and so is any newline but the library's own; this refuses
+// a little more than it must.
+bool may_search_in_windows(std::string_view expression) {
+    return expression.find("\\G") == npos && expression.find("(*") == npos;
+}
+
+// An anchored pattern has one start in any case.
+bool tries_each_start_alike(const pcre2_code& code) {
+    std::uint32_t options = 0;
+    std::uint32_t newline = 0;
+    pcre2_pattern_info(&code, PCRE2_INFO_ALLOPTIONS, &options);
+    pcre2_pattern_info(&code, PCRE2_INFO_NEWLINE, &newline);
+    const bool has_short_newline =
+        newline == PCRE2_NEWLINE_LF || newline == PCRE2_NEWLINE_CR || newline == PCRE2_NEWLINE_NUL;
+    return has_short_newline && (options & PCRE2_ANCHORED) == 0;
+}
+
 SharedPattern compile(const PatternSource& source) {
     auto pattern = std::make_shared<PcrePattern>();
     pattern->is_utf8 = (source.options & PCRE2_UTF) != 0;
@@ -136,8 +156,12 @@ SharedPattern compile(const PatternSource& source) {
 
     // A search checks its subject's UTF-8 only once, so no match may end inside a character.
     const std::uint32_t safeguard = pattern->is_utf8 ? PCRE2_NEVER_BACKSLASH_C : PCRE2_NEVER_UTF;
-    pattern->code = compile_expression(std::string(source.expression), source.options | safeguard, *context);
+    const bool may_use_windows = may_search_in_windows(source.expression);
+    const std::uint32_t window_option = may_use_windows ? PCRE2_USE_OFFSET_LIMIT : 0;
+    pattern->code = compile_expression(std::string(source.expression),
+                                       source.options | safeguard | window_option, *context);
     if (!pattern->code) return nullptr;
+    pattern->searches_in_windows = may_use_windows && tries_each_start_alike(*pattern->code);
 
     // Where no machine code can be made the library interprets the pattern.
     pcre2_code* code = pattern->code.get();

@@ -14,6 +14,7 @@ struct PcrePattern {
     size_t machine_code_size = 0;
     bool is_utf8 = false;
     bool evaluates_replacement = false;
+    bool searches_in_windows = false;  // a search may go through its start positions a stretch at a time
 
     size_t footprint() const { return code_size + machine_code_size; }
 };

@@ -2,7 +2,6 @@
 #include "ext/pcre/search.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "engine/core/bailout.h"
 #include "engine/core/errors.h"
@@ -15,15 +14,20 @@ constexpr size_t first_stack_size = size_t{32} << 10;
 constexpr size_t standing_stack_size = size_t{1} << 20;
 constexpr size_t most_backtracking_memory = size_t{512} << 20;
 
-// The limit on steps stops runaway backtracking, and so has to leave room for a long subject.
+// The limit on steps at one start stops runaway backtracking, and so has to leave room for a long subject.
 constexpr size_t steps_for_any_subject = 10'000'000;
 constexpr size_t steps_for_each_byte = 16;
 
+// At most about half a second of the interpreter's work, and far less of machine code's. It also bounds the
+// steps at one start, which therefore grow with the subject only up to 625 KB.
+constexpr size_t steps_for_one_call = 20'000'000;
+constexpr size_t first_window = 4096;
+
 // A stack is only address space until it is used. Without one, machine code takes a little of the native
-// stack.
+// stack. A group that repeats very often outgrows it, and the interpreter, bounded by the heap limit, takes
+// over.
 struct MatchContext {
-    explicit MatchContext(size_t stack_size = standing_stack_size)
-        : stack(pcre2_jit_stack_create(first_stack_size, stack_size, nullptr)) {
+    MatchContext() : stack(pcre2_jit_stack_create(first_stack_size, standing_stack_size, nullptr)) {
         pcre2_jit_stack_assign(settings.get(), nullptr, stack.get());
         pcre2_set_heap_limit(settings.get(), most_backtracking_memory >> 10);
     }
@@ -43,10 +47,9 @@ PcreOwner<pcre2_match_data> match_data_for(const PcrePattern& pattern) {
     return pcre_owned(pcre2_match_data_create(pattern.group_count, nullptr));
 }
 
-std::uint32_t step_limit(std::string_view subject) {
+std::uint32_t steps_at_each_start(std::string_view subject) {
     return static_cast<std::uint32_t>(
-        std::min<size_t>(steps_for_any_subject + steps_for_each_byte * subject.size(),
-                         std::numeric_limits<std::uint32_t>::max()));
+        std::min(steps_for_any_subject + steps_for_each_byte * subject.size(), steps_for_one_call));
 }
 
 bool is_continuation_byte(char byte) {
@@ -60,6 +63,7 @@ PcreSearch::PcreSearch(const PcrePattern& pattern, const String& subject)
       subject_(subject),
       data_(match_data_for(pattern)),
       offsets_(pcre2_get_ovector_pointer(data_.get())),
+      window_(first_window),
       needs_utf8_check_(pattern.is_utf8) {}
 
 PcreSearch::~PcreSearch() {
@@ -71,7 +75,7 @@ bool PcreSearch::next() {
     vorn_poll_interrupt();
     int result = match(last_was_empty_ ? PCRE2_NOTEMPTY | PCRE2_ANCHORED : 0);
     if (result == PCRE2_ERROR_NOMATCH && last_was_empty_ && position_ < subject_.size()) {
-        skip_character();
+        position_ = character_after(position_);
         result = match(0);
     }
     if (result == PCRE2_ERROR_NOMATCH) return false;
@@ -95,30 +99,68 @@ Array PcreSearch::groups() const {
     return texts;
 }
 
-// A group that repeats very often outgrows the standing stack. It gets a large one for this match alone, and
-// as a last resort the interpreter.
+// An anchored search has a single start. A pattern that windows would misread is searched in one call, which
+// only the limit at each start bounds.
 int PcreSearch::match(std::uint32_t options) {
-    int result = run(options, *standing_context->settings);
+    if (pattern_.searches_in_windows && (options & PCRE2_ANCHORED) == 0) return search_in_windows(options);
+    return run(options, position_, PCRE2_UNSET, steps_at_each_start(subject_));
+}
+
+// No call into the library may run for long, because only between calls can the server's time-out end the
+// search. The limit on steps counts afresh at each start position, so a call that tries `window_` of them
+// with at most steps_for_one_call / window_ steps at each takes at most steps_for_one_call steps in all. A
+// step is a point of backtracking, and what lies between two may still read much of the subject, as the
+// comparison with a long back-reference does; this bounds only the steps.
+//
+// That finds what one call over all the starts would: a window that ends in a match or in none has stayed
+// within the steps allowed at each start, and the library treats each start alike (see the pattern's
+// `searches_in_windows`). A window that runs out of steps is tried again in halves, which allow twice the
+// steps, down to a single start with the whole limit. As long as windows succeed they grow, so that a search
+// through a long subject makes few calls.
+int PcreSearch::search_in_windows(std::uint32_t options) {
+    const size_t steps_at_most = steps_at_each_start(subject_);
+    size_t from = position_;
+    for (;;) {
+        vorn_poll_interrupt();
+        const size_t starts = std::min(window_, subject_.size() - from + 1);
+        const size_t steps = std::min(steps_at_most, steps_for_one_call / starts);
+        const size_t last_start = from + starts - 1;
+        const int result = run(options, from, last_start, static_cast<std::uint32_t>(steps));
+        if (result == PCRE2_ERROR_MATCHLIMIT && steps < steps_at_most) {
+            window_ = std::max<size_t>(starts / 2, 1);
+            continue;
+        }
+        if (result != PCRE2_ERROR_NOMATCH || last_start == subject_.size()) return result;
+        window_ = std::min(2 * starts, steps_for_one_call);
+        from = character_after(last_start);
+    }
+}
+
+// Machine code that has run out of stack hands the same call to the interpreter.
+int PcreSearch::run(std::uint32_t options, size_t from, size_t last_start,
+                    std::uint32_t steps_at_each_start) {
+    pcre2_match_context& context = *standing_context->settings;
+    pcre2_set_match_limit(&context, steps_at_each_start);
+    pcre2_set_offset_limit(&context, last_start);
+    const int result = call_library(options, from, context);
     if (result != PCRE2_ERROR_JIT_STACKLIMIT) return result;
-    result = run(options, *MatchContext(most_backtracking_memory).settings);
-    if (result != PCRE2_ERROR_JIT_STACKLIMIT) return result;
-    return run(options | PCRE2_NO_JIT, *standing_context->settings);
+    return call_library(options | PCRE2_NO_JIT, from, context);
 }
 
 // The direct way into the machine code takes no options and checks nothing.
-int PcreSearch::run(std::uint32_t options, pcre2_match_context& context) {
+int PcreSearch::call_library(std::uint32_t options, size_t from, pcre2_match_context& context) {
     const bool checks_utf8 = std::exchange(needs_utf8_check_, false);
     const bool goes_direct = pattern_.machine_code_size != 0 && options == 0 && !checks_utf8;
-    pcre2_set_match_limit(&context, step_limit(subject_));
     return (goes_direct ? pcre2_jit_match : pcre2_match)(
-        pattern_.code.get(), pcre_bytes(subject_), subject_.size(), position_,
+        pattern_.code.get(), pcre_bytes(subject_), subject_.size(), from,
         checks_utf8 ? options : options | PCRE2_NO_UTF_CHECK, data_.get(), &context);
 }
 
-void PcreSearch::skip_character() {
+size_t PcreSearch::character_after(size_t position) const {
     do {
-        ++position_;
-    } while (pattern_.is_utf8 && position_ < subject_.size() && is_continuation_byte(subject_[position_]));
+        ++position;
+    } while (pattern_.is_utf8 && position < subject_.size() && is_continuation_byte(subject_[position]));
+    return position;
 }
 
 }  // namespace kiv

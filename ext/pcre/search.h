@@ -36,8 +36,10 @@ public:
 
 private:
     int match(std::uint32_t options);
-    int run(std::uint32_t options, pcre2_match_context& context);
-    void skip_character();
+    int search_in_windows(std::uint32_t options);
+    int run(std::uint32_t options, size_t from, size_t last_start, std::uint32_t steps_at_each_start);
+    int call_library(std::uint32_t options, size_t from, pcre2_match_context& context);
+    size_t character_after(size_t position) const;
 
     const PcrePattern& pattern_;
     std::string_view subject_;
@@ -45,6 +47,7 @@ private:
     const size_t* offsets_;
     size_t group_count_ = 0;
     size_t position_ = 0;
+    size_t window_;  // the start positions that the next call into the library may try
     bool needs_utf8_check_;
     bool last_was_empty_ = false;
     bool failed_ = false;

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "engine/core/errors.h"
+#include "engine/module/library_handle.h"
 #include "engine/value/number_text.h"
 #include "ext/session/identifier.h"
 #include "ext/session/save_handler.h"
@@ -78,8 +79,7 @@ bool replace_contents(const SessionFile& file, std::string_view text) {
 
 // Many file systems do not keep access times up to date, so a write counts as a use too.
 void ps_files_cleanup_dir(const String& directory, Long lifetime, std::string_view spared_id) {
-    const std::unique_ptr<DIR, decltype([](DIR* open) { closedir(open); })> listing(
-        opendir(directory.c_str()));
+    const LibraryHandle<DIR, closedir> listing(opendir(directory.c_str()));
     if (!listing) {
         const int error = errno;
         return vorn_report_error(Level::notice, "ps_files_cleanup_dir: opendir(%s) failed: %s (%d)\n",

@@ -7,6 +7,7 @@
 #include "ext/standard/files/functions.h"
 #include "ext/standard/formatting/functions.h"
 #include "ext/standard/http/functions.h"
+#include "ext/standard/images/functions.h"
 #include "ext/standard/info/functions.h"
 #include "ext/standard/math/functions.h"
 #include "ext/standard/net/functions.h"
@@ -47,6 +48,9 @@ constexpr FunctionEntry rows[] = {
     {"md5", fn_md5},
     {"md5_file", fn_md5_file},
     {"crc32", fn_crc32},
+    {"iptcparse", fn_iptcparse},
+    {"iptcembed", fn_iptcembed},
+    {"getimagesize", fn_getimagesize, by_reference<2>},
     {"kivinfo", fn_kivinfo},
     {"kivversion", fn_kivversion},
     {"kivcredits", fn_kivcredits},

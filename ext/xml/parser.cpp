@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/core/ascii.h"
 #include "engine/core/errors.h"
 #include "engine/core/stack_guard.h"
 #include "engine/module/callback.h"
@@ -16,6 +17,9 @@ namespace {
 
 // Expat takes about 360 bytes of stack for each level of entities; this leaves room to spare.
 constexpr size_t stack_for_each_level = 1024;
+
+// Expat reads a few megabytes in a small part of a second.
+constexpr size_t parse_piece = size_t{1} << 22;
 
 // Each level of entities is a reference in the text of the level above, and so a "&" that the declarations
 // spell: at once, or as the character reference "&#38;" that becomes one when the declaration is read.
@@ -42,6 +46,24 @@ size_t nestable_references(std::string_view text) {
         if (!is_complete || code == '&') ++count;
     }
     return count;
+}
+
+// A piece ends after a newline that a byte other than white space follows. Expat reports a newline in text on
+// its own and the next token afresh, keeps back a token that the piece cuts short, and so reports the same
+// events as for the whole. In UTF-16 a newline's byte may be half of another character.
+std::string_view first_piece(std::string_view data, bool may_cut) {
+    if (!may_cut || data.size() <= parse_piece) return data;
+    for (size_t at = data.find('\n', parse_piece); at != std::string_view::npos && at + 1 < data.size();
+         at = data.find('\n', at + 1)) {
+        if (!ascii::is_space(data[at + 1])) return data.substr(0, at + 1);
+    }
+    return data;
+}
+
+// Expat takes a byte order mark, or a NUL in the first two bytes, for UTF-16.
+bool may_be_utf16(std::string_view first_bytes) {
+    return first_bytes.size() < 2 || first_bytes.substr(0, 2).find_first_of(
+                                         std::string_view("\0\xfe\xff", 3)) != std::string_view::npos;
 }
 
 void report_uncallable(const Value& handler) {
@@ -85,13 +107,24 @@ bool XmlParser::parse(const Resource<XmlParser>& parser, std::string_view data, 
     // each level is declared in the document. So what has been read up to the end of the declarations bounds
     // the depth.
     if (!parser->declarations_over_) parser->nestable_ += nestable_references(data);
-    return parser->relay_.call(parser, [&] {
-        XML_Status status = XML_STATUS_ERROR;
-        vorn_with_stack_room(parser->nestable_ * stack_for_each_level, [&] {
-            status = XML_Parse(parser->expat(), data.data(), static_cast<int>(data.size()), is_final ? 1 : 0);
+    if (!parser->may_cut_pieces_) parser->may_cut_pieces_ = !may_be_utf16(data);
+    // A long document goes to expat in pieces, so that the server's time-out can end the script in between.
+    bool parsed = true;
+    do {
+        const std::string_view piece = first_piece(data, *parser->may_cut_pieces_);
+        data.remove_prefix(piece.size());
+        const bool is_last = is_final && data.empty();
+        parsed = parser->relay_.call(parser, [&] {
+            XML_Status status = XML_STATUS_ERROR;
+            vorn_with_stack_room(parser->nestable_ * stack_for_each_level, [&] {
+                status =
+                    XML_Parse(parser->expat(), piece.data(), static_cast<int>(piece.size()), is_last ? 1 : 0);
+            });
+            return status == XML_STATUS_OK;
         });
-        return status == XML_STATUS_OK;
-    });
+        if (!data.empty()) vorn_poll_interrupt();
+    } while (parsed && !data.empty());
+    return parsed;
 }
 
 bool XmlParser::parse_into(const Resource<XmlParser>& parser, XmlOutline& outline,

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "engine/module/library_handle.h"
 #include "engine/module/library_relay.h"
 #include "engine/module/resources.h"
 #include "ext/xml/encodings.h"
@@ -53,10 +54,6 @@ public:
 private:
     static constexpr size_t event_count = static_cast<size_t>(XmlEvent::end_namespace_declaration) + 1;
 
-    struct ExpatDeleter {
-        void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-    };
-
     void listen_for(XmlEvent event);
 
     template <auto member, class... Arguments>
@@ -87,14 +84,15 @@ private:
     String decoded_name(const char* name) const;
     Array decoded_attributes(const char** attributes) const;
 
-    std::unique_ptr<XML_ParserStruct, ExpatDeleter> expat_;
+    LibraryHandle<XML_ParserStruct, XML_ParserFree> expat_;
     std::array<ValueRef, event_count> handlers_;
     XmlOutline* outline_ = nullptr;
     LibraryRelay relay_;
     std::array<bool, event_count> heard_{};  // the events whose callbacks the script or an outline asked for
     bool is_parsing_ = false;
     bool declarations_over_ = false;
-    size_t nestable_ = 0;  // references read up to the end of the declarations, or more
+    size_t nestable_ = 0;                 // references read up to the end of the declarations, or more
+    std::optional<bool> may_cut_pieces_;  // known from the document's first bytes
 };
 
 }  // namespace kiv

@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "engine/core/bailout.h"
-#include "engine/core/scope_guard.h"
 #include "engine/core/unit_state.h"
+#include "engine/module/library_handle.h"
 
 namespace kiv {
 namespace {
+
+// The library takes the input a piece at a time, and the output a room at a time, with a poll of the
+// interrupt in between: deflating at the higher levels is slow, and a script can hand over any amount of
+// either. Each piece takes the library a few hundredths of a second at most.
+constexpr size_t input_piece = size_t{1} << 20;
+constexpr size_t largest_room = size_t{16} << 20;
 
 // The library's own gzip framing would mark the level in the header, so we frame raw data ourselves.
 int window_bits(Framing framing) {
@@ -25,9 +31,11 @@ void set_input(z_stream& stream, std::string_view input) {
     stream.avail_in = static_cast<uInt>(input.size());
 }
 
-// One call of deflate or inflate, which appends at most `room` bytes.
+// One call of deflate or inflate, which appends at most `room` bytes. The library refuses a null place for
+// its output even when there is no room.
 int step(int (*operation)(z_streamp, int), z_stream& stream, int flush_mode, size_t room, String& output) {
-    stream.next_out = reinterpret_cast<Bytef*>(output.extend(room).data());
+    Bytef nowhere = 0;
+    stream.next_out = room == 0 ? &nowhere : reinterpret_cast<Bytef*>(output.extend(room).data());
     stream.avail_out = static_cast<uInt>(room);
     const int status = operation(&stream, flush_mode);
     output.truncate(output.size() - stream.avail_out);
@@ -45,20 +53,21 @@ void append_low_byte_first(String& output, uLong number) {
 
 }  // namespace
 
-// The library's side of a Deflater. It cannot move.
+// The library's side of a Deflater. It cannot move, for the library's state points back at the stream.
 struct DeflateState {
     DeflateState(Framing wanted_framing, int wanted_level) : framing(wanted_framing), level(wanted_level) {
         start_status = deflateInit2(&stream, level, Z_DEFLATED, window_bits(framing), memory_level(framing),
                                     Z_DEFAULT_STRATEGY);
+        if (start_status == Z_OK) started.reset(&stream);
     }
 
     DeflateState(const DeflateState&) = delete;
     DeflateState& operator=(const DeflateState&) = delete;
-    ~DeflateState() { deflateEnd(&stream); }
 
     Framing framing;
     int level;
     z_stream stream{};
+    LibraryHandle<z_stream, deflateEnd> started;  // ends the library's state on the stream
     int start_status;
 };
 
@@ -76,20 +85,25 @@ Deflater::~Deflater() {
     *spare_state = std::move(state_);
 }
 
+// Deflating with no flush gives the same output however the input is cut into pieces.
 int Deflater::run(std::string_view input, int flush_mode, String& output) {
     if (state_->start_status != Z_OK) return state_->start_status;
     z_stream& stream = state_->stream;
-    set_input(stream, input);
-    if (state_->framing == Framing::gzip) {
-        if (!std::exchange(header_written_, true)) output += gzip_header;
-        if (!input.empty()) crc_ = crc32(crc_, stream.next_in, stream.avail_in);
-    }
+    const bool is_gzip = state_->framing == Framing::gzip;
+    if (is_gzip && !std::exchange(header_written_, true)) output += gzip_header;
     constexpr size_t flush_marker_room = 16;
-    const size_t room = deflateBound(&stream, input.size()) + flush_marker_room;
     int status = Z_OK;
     do {
-        status = step(deflate, stream, flush_mode, room, output);
-    } while (can_go_on(status) && stream.avail_out == 0);
+        const std::string_view piece = input.substr(0, input_piece);
+        input.remove_prefix(piece.size());
+        set_input(stream, piece);
+        if (is_gzip && !piece.empty()) crc_ = crc32(crc_, stream.next_in, stream.avail_in);
+        const size_t room = deflateBound(&stream, piece.size()) + flush_marker_room;
+        do {
+            status = step(deflate, stream, input.empty() ? flush_mode : Z_NO_FLUSH, room, output);
+        } while (can_go_on(status) && stream.avail_out == 0);
+        if (!input.empty()) vorn_poll_interrupt();
+    } while (can_go_on(status) && !input.empty());
     return status;
 }
 
@@ -108,20 +122,28 @@ int Deflater::finish(std::string_view input, String& output) {
     return Z_OK;
 }
 
+// All of a piece goes before the next, even once the output has reached the limit: the rest may hold no more
+// than the stream's end.
 int inflate_whole(Framing framing, std::string_view input, size_t limit, String& output) {
     if (input.empty()) return Z_BUF_ERROR;
     z_stream stream{};
     int status = inflateInit2(&stream, window_bits(framing));
     if (status != Z_OK) return status;
-    const ScopeExit release([&] { inflateEnd(&stream); });
+    const LibraryHandle<z_stream, inflateEnd> started(&stream);
 
     constexpr size_t usual_ratio = 4;
-    set_input(stream, input);
+    const size_t first_room = input.size() * usual_ratio;
     do {
         vorn_poll_interrupt();
-        const size_t wanted = std::max(input.size() * usual_ratio, output.size());
-        status = step(inflate, stream, Z_FINISH, std::min(wanted, limit - output.size()), output);
-    } while (can_go_on(status) && stream.avail_out == 0 && output.size() < limit);
+        if (stream.avail_in == 0) {
+            set_input(stream, input.substr(0, input_piece));
+            input.remove_prefix(stream.avail_in);
+        }
+        const size_t room =
+            std::min({std::max(first_room, output.size()), largest_room, limit - output.size()});
+        status = step(inflate, stream, Z_NO_FLUSH, room, output);
+    } while (can_go_on(status) &&
+             ((stream.avail_in == 0 && !input.empty()) || (stream.avail_out == 0 && output.size() < limit)));
     if (status == Z_STREAM_END) return Z_OK;
     return can_go_on(status) ? Z_BUF_ERROR : status;
 }

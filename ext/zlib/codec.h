@@ -1,7 +1,6 @@
 // Deflating and inflating in memory. Results are the library's status codes, with Z_OK for success.
 #pragma once
 
-#define ZLIB_CONST
 #include <zlib.h>
 
 #include <memory>

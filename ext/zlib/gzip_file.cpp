@@ -1,7 +1,6 @@
 #include "ext/zlib/gzip_file.h"
 
 #include <fcntl.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -27,10 +26,10 @@ std::shared_ptr<GzipFile> take_over(OpenedStream opened, const char* mode) {
     }
     Descriptor duplicate(fcntl(opened->descriptor(), F_DUPFD_CLOEXEC, 0));
     if (!duplicate) return nullptr;
-    gzFile file = gzdopen(duplicate.get(), mode);
-    if (file == nullptr) return failure(EINVAL);
+    GzipHandle file(gzdopen(duplicate.get(), mode));
+    if (!file) return failure(EINVAL);
     duplicate.release();
-    return std::make_shared<GzipFile>(file);
+    return std::make_shared<GzipFile>(std::move(file));
 }
 
 }  // namespace
@@ -42,16 +41,22 @@ std::shared_ptr<GzipFile> kiv_gz_open_wrapper(const Path& name, const String& mo
     return take_over(kiv_open_with_wrappers(name, mode.up_to_nul(), options), mode.c_str());
 }
 
-GzipFile::~GzipFile() {
-    gzclose(file_);
-}
-
+// A bomb inflates to any length, so the library gets bounded pieces, and none once the server's time-out has
+// asked for an interrupt, as a file does.
 size_t GzipFile::read(std::span<char> buffer) {
-    return gzfread(buffer.data(), 1, buffer.size(), file_);
+    constexpr size_t largest_piece = size_t{16} << 20;
+    size_t done = 0;
+    while (done < buffer.size() && vorn_interrupt_requested == 0) {
+        const size_t wanted = std::min(largest_piece, buffer.size() - done);
+        const size_t arrived = gzfread(buffer.data() + done, 1, wanted, file_.get());
+        done += arrived;
+        if (arrived < wanted) break;
+    }
+    return done;
 }
 
 std::optional<char> GzipFile::read_byte() {
-    const int byte = gzgetc(file_);
+    const int byte = gzgetc(file_.get());
     if (byte < 0) return std::nullopt;
     return static_cast<char>(byte);
 }
@@ -61,9 +66,10 @@ std::optional<String> GzipFile::read_line(size_t length) {
     std::array<char, 4096> piece;
     String line;
     while (line.size() + 1 < length && !line.view().ends_with('\n')) {
+        vorn_poll_interrupt();
         const std::int64_t start = position();
         const size_t room = std::min(piece.size(), length - line.size());
-        if (gzgets(file_, piece.data(), static_cast<int>(room)) == nullptr) break;
+        if (gzgets(file_.get(), piece.data(), static_cast<int>(room)) == nullptr) break;
         line.append({piece.data(), static_cast<size_t>(position() - start)});
     }
     if (line.empty() || has_failed()) return std::nullopt;
@@ -78,20 +84,31 @@ String GzipFile::read_up_to(size_t count) {
 // A file that is merely cut short gives what it holds.
 bool GzipFile::has_failed() {
     int status = Z_OK;
-    gzerror(file_, &status);
+    gzerror(file_.get(), &status);
     return status != Z_OK && status != Z_BUF_ERROR;
 }
 
+// Deflating is slow, so the library gets bounded pieces with a poll in between.
 std::ptrdiff_t GzipFile::write(std::string_view bytes) {
-    return gzwrite(file_, bytes.data(), static_cast<unsigned>(bytes.size()));
+    constexpr size_t largest_piece = size_t{1} << 20;
+    std::ptrdiff_t done = 0;
+    do {
+        const std::string_view piece = bytes.substr(0, largest_piece);
+        bytes.remove_prefix(piece.size());
+        const int written = gzwrite(file_.get(), piece.data(), static_cast<unsigned>(piece.size()));
+        if (written <= 0) return done == 0 ? written : done;
+        done += written;
+        if (!bytes.empty()) vorn_poll_interrupt();
+    } while (!bytes.empty());
+    return done;
 }
 
 bool GzipFile::flush() {
-    return gzflush(file_, Z_SYNC_FLUSH) == Z_OK;
+    return gzflush(file_.get(), Z_SYNC_FLUSH) == Z_OK;
 }
 
 bool GzipFile::at_end() {
-    return gzeof(file_) != 0;
+    return gzeof(file_.get()) != 0;
 }
 
 // The library would fill a long gap in a file that is being written at one go, which no time-out can stop.
@@ -99,15 +116,15 @@ std::int64_t GzipFile::seek(std::int64_t offset) {
     static constexpr std::array<char, 4096> zeros{};
     while (offset - position() > std::ssize(zeros) && write({zeros.data(), zeros.size()}) > 0)
         vorn_poll_interrupt();
-    return gzseek(file_, offset, SEEK_SET);
+    return gzseek(file_.get(), offset, SEEK_SET);
 }
 
 std::int64_t GzipFile::position() {
-    return gztell(file_);
+    return gztell(file_.get());
 }
 
 void GzipFile::rewind() {
-    gzrewind(file_);
+    gzrewind(file_.get());
 }
 
 }  // namespace kiv

@@ -1,23 +1,24 @@
 // A file in the gzip format, open for reading or for writing. Any other file reads as it is.
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <memory>
 
+#include "engine/module/library_handle.h"
 #include "main/files/open.h"
 #include "main/files/stream.h"
 
-struct gzFile_s;
-
 namespace kiv {
+
+using GzipHandle = LibraryHandle<gzFile_s, gzclose>;
 
 class GzipFile final : public Stream {
 public:
     static constexpr const char* resource_label = "Zlib file";
 
-    // Takes the library's handle over.
-    explicit GzipFile(gzFile_s* file) : file_(file) {}
-    ~GzipFile() override;
+    explicit GzipFile(GzipHandle file) : file_(std::move(file)) {}
 
     const char* type_name() const override { return "zlib"; }
 
@@ -37,7 +38,7 @@ public:
 private:
     bool has_failed();
 
-    gzFile_s* file_;
+    GzipHandle file_;
 };
 
 // The mode may name a level and a strategy, as in "wb9f". Null, with errno set, on failure and for a network

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "engine/core/ascii.h"
+#include "engine/core/registry.h"
 #include "engine/executor/execution.h"
 #include "main/core_settings.h"
 #include "main/files/access.h"

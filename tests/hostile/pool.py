@@ -57,7 +57,12 @@ TABLES = [
 RESOURCES = [
     'fopen("a", "r+")', "tmpfile()", 'popen("echo a", "r")', 'fsockopen("127.0.0.1", DATA_PORT)',
     'opendir(".")', 'gzopen("a", "r")', 'gzopen("z", "w")', 'ftp_connect("127.0.0.1", FTP_PORT)',
-    "meddling_parser()",
+    "meddling_parser()", "mysql_connect()", "mysql_pconnect()", 'mysql_query("SELECT 1 AS a, NULL AS b")',
+    'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")', 'pg_connect("")', 'pg_pconnect("")',
+    'pg_query(pg_connect(""), "SELECT 1 AS a, NULL AS b UNION SELECT 2, \'c\'")',
+    'pg_query(pg_connect(""), "BEGIN") ? pg_lo_open(pg_connect(""), pg_lo_create(pg_connect("")), "w+") : 0',
+    'pg_query(pg_connect(""), "COPY (SELECT 1) TO STDOUT")',
+    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -138,7 +143,8 @@ DEFINITIONS = {
     return $a;
 }""",
     "closed": """function closed(&$resource) {
-    foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free") as $close)
+    foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "mysql_close", "mysql_free_result",
+                   "pg_close", "pg_free_result") as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
     return $resource;
 }""",

@@ -17,7 +17,9 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True
+sys.path.append(str(pathlib.Path(__file__).resolve().parents[1] / "live"))
 import pool  # noqa: E402
+from databases import MariaDb, PostgreSql  # noqa: E402
 from peers import start_peers  # noqa: E402
 from sandbox import Sandbox, drop_privileges, protect_all_but  # noqa: E402
 
@@ -219,13 +221,23 @@ def main():
     options = parser.parse_intermixed_args()
 
     program = os.open(options.build / "kiv-hostile-host", os.O_RDONLY)
+    # The server is started while this process may still make it another user's, and stopped by this process.
+    with MariaDb() as database, PostgreSql() as postgres:
+        if child := os.fork():
+            return os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+        status = run_unprivileged(options, program, database, postgres)
+        sys.stdout.flush()
+        os._exit(status)
+
+
+def run_unprivileged(options, program, database, postgres):
     drop_privileges()
     with tempfile.TemporaryDirectory(prefix="kiv-hostile-", dir="/tmp") as scratch:
         # The protection cannot be lifted, and would keep this process from removing the folder.
         if child := os.fork():
             return os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
         protect_all_but(pathlib.Path(scratch))
-        status = run(options, Sandbox(program, pathlib.Path(scratch), pool.FILES))
+        status = run(options, Sandbox(program, pathlib.Path(scratch), pool.FILES, database, postgres))
         sys.stdout.flush()
         os._exit(status)
 

@@ -32,7 +32,14 @@ error_reporting = 2047
 log_errors = On
 session.save_path = "{folder}"
 sendmail_path = true
+mysql.default_host = "127.0.0.1:{database.port}"
+mysql.default_user = "{database.user}"
+mysql.default_password = "{database.password}"
 """
+
+# Persistent links and databases stay open from one request to the next, so the first request opens those of the
+# pool, and the descriptors of the requests after it are counted with them.
+WARM_UP = 'mysql_pconnect(); pg_pconnect(""); dba_popen("pool.db", "c", "gdbm");'
 
 
 def drop_privileges():
@@ -87,24 +94,26 @@ class Outcome:
 class Sandbox:
     """`program` is a descriptor, because the unprivileged user may have no way to the build."""
 
-    def __init__(self, program, root, files):
+    def __init__(self, program, root, files, database, postgres):
         self._program = program
         self._root = root
         self._folder = root / "work"
         self._files = files
         self._host = None
         self._pristine = None
-        (root / "kiv.ini").write_text(SETTINGS.format(folder=self._folder))
+        self._postgres = postgres
+        (root / "kiv.ini").write_text(SETTINGS.format(folder=self._folder, database=database))
 
     def _start(self):
         environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": self._root, "TMPDIR": self._folder,
                        "HTTP_ACCEPT_ENCODING": "gzip", "QUERY_STRING": "a0=1&a[]=2",
-                       "ASAN_OPTIONS": MEMORY_CAP + ":handle_abort=1", "UBSAN_OPTIONS": "print_stacktrace=1"}
+                       "ASAN_OPTIONS": MEMORY_CAP + ":handle_abort=1", "UBSAN_OPTIONS": "print_stacktrace=1",
+                       **self._postgres.client_environment()}
         self._host = subprocess.Popen([f"/proc/self/fd/{self._program}"], pass_fds=[self._program], bufsize=0,
                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                       cwd=self._root, env=environment)
         # The first request opens what the process then keeps.
-        self._serve("")
+        self._serve(WARM_UP)
 
     def _fingerprint(self):
         try:

@@ -28,14 +28,16 @@ class ScriptTest(unittest.TestCase):
         self.site = self.root / "site"
         self.site.mkdir()
 
-    def run_scripts(self, *scripts, settings=(), discard_output=False):
-        """Runs each script as a request to one process. The scripts belong to the owner of `self.site`."""
+    def run_scripts(self, *scripts, settings=(), discard_output=False, environment=None):
+        """Runs each script as a request to one process. The scripts belong to the owner of `self.site`.
+        `environment` adds variables to the host's environment."""
         (self.root / "kiv.ini").write_text("\n".join(["html_errors=0", "error_reporting=2047", *settings, ""]))
         paths = [self.site / f"request{number}.kiv" for number in range(len(scripts))]
         for path, script in zip(paths, scripts):
             path.write_text(PRELUDE + script)
             os.chown(path, self.site.stat().st_uid, -1)
-        environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": str(self.root), "TMPDIR": str(self.root)}
+        environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": str(self.root), "TMPDIR": str(self.root),
+                       **(environment or {})}
         run = subprocess.run([HOST, *paths], env=environment, cwd=self.root, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL if discard_output else subprocess.PIPE,
                              stderr=subprocess.PIPE, timeout=120)

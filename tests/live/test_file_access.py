@@ -12,19 +12,22 @@ FOLLOWING_LINKS = [
     "file($file)", "readfile($file)", "get_meta_tags($file)", 'copy($file, "copy")', 'copy("own", $file)',
     'copy("own", $new)', "chmod($file, 0600)", "touch($file, 1)", "touch($new)", 'tempnam($folder, "t")',
     "opendir($folder)", "dir($folder)", 'gzopen($file, "r")', 'gzopen($new, "w")', "gzfile($file)", "readgzfile($file)",
+    "getimagesize($file)", 'iptcembed("", $file)',
     *(f"{name}($file)" for name in "fileperms fileinode filesize fileowner filegroup fileatime filemtime filectime "
       "filetype is_writable is_writeable is_readable is_executable is_file is_dir file_exists stat".split()),
-]
-# The gd module's readers, writers and converters, whose messages are their own; "own" passes as an origin.
-IMAGE_FILES = [
-    "imagecreatefrompng($file)", "imagecreatefromgd2part($file, 0, 0, 1, 1)", "imagegd(imagecreate(1, 1), $new)",
-    "imagepng(imagecreate(1, 1), $file)", "image2wbmp(imagecreate(1, 1), $new, 1)", 'png2wbmp($file, "x", 1, 1, 1)',
-    'jpeg2wbmp("own", $new, 1, 1, 1)', 'png2wbmp("own", $file, 1, 1, 1)',
 ]
 ON_THE_ENTRY = ["lstat($file)", "is_link($file)", "mkdir($new)", "rmdir($file)", "unlink($file)",
                 'rename($file, "moved")', 'rename("own", $new)']
 ONLY_OPEN_BASEDIR = ["disk_free_space($folder)", "disk_total_space($folder)"]
 ONLY_SAFE_MODE = ["chdir($folder)"]
+# They name the file in their own words when it cannot be opened, so they are not in the test of NULs.
+EXIF_CALLS = ["exif_read_data($file)", "read_exif_data($file)", "exif_thumbnail($file)"]
+# So are the gd module's readers, writers and converters; "own" passes as an origin.
+GD_CALLS = [
+    "imagecreatefrompng($file)", "imagecreatefromgd2part($file, 0, 0, 1, 1)", "imagegd(imagecreate(1, 1), $new)",
+    "imagepng(imagecreate(1, 1), $file)", "image2wbmp(imagecreate(1, 1), $new, 1)", 'png2wbmp($file, "x", 1, 1, 1)',
+    'jpeg2wbmp("own", $new, 1, 1, 1)', 'png2wbmp("own", $file, 1, 1, 1)',
+]
 
 BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directory]"
 OWNER_REFUSAL = "[SAFE MODE Restriction in effect.  The script whose uid is "
@@ -77,12 +80,12 @@ class FileAccessTest(ScriptTest):
         return self.outside
 
     def test_open_basedir_holds(self):
-        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + IMAGE_FILES, [f'open_basedir="{self.site}/"'],
-                                BASEDIR_REFUSAL)
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS + GD_CALLS,
+                                [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + IMAGE_FILES, ["safe_mode=1"],
-                                OWNER_REFUSAL)
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS + GD_CALLS,
+                                ["safe_mode=1"], OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
         self.give_site_to_the_script()
@@ -91,7 +94,7 @@ class FileAccessTest(ScriptTest):
         for settings in [[], ["safe_mode=1"], ["open_basedir=."]]:
             for trial, outcome in self.outcomes(calls, [(r"own\0.jpg", r"sub\0.jpg", r"fresh\0.jpg")], settings):
                 with self.subTest(trial, settings=settings):
-                    self.assertRegex(outcome, r"^(\[[^]]*Invalid argument[^]]*\])?(false|0)$")
+                    self.assertRegex(outcome, r"^(\[[^]]*(Invalid argument|Unable to open)[^]]*\])?(false|0)$")
         self.assertEqual(self.snapshot(), before)
 
     def test_the_checks_leave_the_scripts_own_files_usable(self):

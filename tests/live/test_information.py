@@ -61,6 +61,11 @@ class InformationPage(ApacheTestCase):
         served_version = subprocess.run([APACHE, "-v"], capture_output=True, text=True, check=True).stdout
         self.assertEqual(found["Apache Version"].split()[0], re.search(r"Server version: (\S+)", served_version)[1])
 
+    def test_the_exif_module_tells_what_it_reads(self):
+        found = rows(self.server.request("/info.kiv").text)
+        labels = ("EXIF Support", "EXIF Version", "Supported EXIF Version", "Supported filetypes")
+        self.assertEqual([found.get(label) for label in labels], ["enabled", "1.2", "0210", "JPEG,TIFF"])
+
     def test_it_shows_neither_the_password_nor_the_markup_of_a_request(self):
         login = base64.b64encode(b"visitor:sesame").decode()
         headers = {"Authorization": f"Basic {login}", "Cookie": "a[<script>]=<script>", "X-Note": "<script>"}

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/core/unit_state.h"
 #include "engine/module/classes.h"
 #include "engine/module/constants.h"
+#include "engine/module/library_handle.h"
 #include "engine/module/parse_args.h"
 #include "ext/standard/files/functions.h"
 #include "ext/standard/files/path_errors.h"
@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* class_name = "Directory";
 
+using Directory = LibraryHandle<DIR, closedir>;
+
 constexpr FunctionEntry methods[] = {{"close", fn_closedir}, {"rewind", fn_rewinddir}, {"read", fn_readdir}};
 
 class DirHandle final : public ResourceObject {
@@ -28,30 +30,30 @@ public:
     // Null with errno set.
     static std::shared_ptr<DirHandle> open(const Path& admitted) {
         Descriptor descriptor = kiv_open_admitted(admitted, O_RDONLY | O_DIRECTORY);
-        DIR* directory = descriptor ? fdopendir(descriptor.get()) : nullptr;
-        if (directory == nullptr) return nullptr;
+        if (!descriptor) return nullptr;
+        Directory directory(fdopendir(descriptor.get()));
+        if (!directory) return nullptr;
         descriptor.release();
-        return std::make_shared<DirHandle>(directory);
+        return std::make_shared<DirHandle>(std::move(directory));
     }
 
-    explicit DirHandle(DIR* directory) : directory_(directory) {}
-    ~DirHandle() override { closedir(directory_); }
+    explicit DirHandle(Directory directory) : directory_(std::move(directory)) {}
 
     const char* type_name() const override { return "dir"; }
 
     std::optional<String> next_name() {
-        const dirent* entry = readdir(directory_);
+        const dirent* entry = readdir(directory_.get());
         return entry != nullptr ? std::optional<String>(entry->d_name) : std::nullopt;
     }
 
-    void rewind() { rewinddir(directory_); }
+    void rewind() { rewinddir(directory_.get()); }
 
 private:
-    DIR* directory_;
+    Directory directory_;
 };
 
-// The handle that was opened last, or null. It keeps its directory open.
-RequestLocal<Value> default_dir;
+// The handle that was opened last. It keeps its directory open.
+DefaultResource<DirHandle> default_dir;
 
 // Gives the resource, or false.
 Value kiv_dir_open(const Path& name) {
@@ -65,16 +67,16 @@ Value kiv_dir_open(const Path& name) {
         vorn_report_error(Level::warning, "OpenDir: %s (errno %d)", error_text(error), error);
         return false;
     }
-    *default_dir = vorn_resource_add(std::move(directory));
-    return default_dir->copy();
+    Value handle = vorn_resource_add(std::move(directory));
+    default_dir.set(handle.as_long());
+    return handle;
 }
 
 // The argument, else the object's handle, else the default one. Empty after a warning.
 Resource<DirHandle> find_handle(Call& call) {
     if (!call.expect_args(0, 1)) return {};
-    if (call.has(0)) return call.resource<DirHandle>(0);
-    if (call.object() == nullptr || !call.object()->is_object()) {
-        return vorn_resource_lookup_checked<DirHandle>(default_dir->is_null() ? nullptr : &*default_dir);
+    if (call.has(0) || call.object() == nullptr || !call.object()->is_object()) {
+        return call.resource_or_default(0, default_dir);
     }
     const ValueRef* property = call.object()->table().find("handle");
     if (property != nullptr) return vorn_resource_lookup_checked<DirHandle>(property->get());
@@ -107,8 +109,7 @@ void fn_dir(Call& call) {
 void fn_closedir(Call& call) {
     const Resource<DirHandle> directory = find_handle(call);
     if (!directory) return;
-    directory.close();
-    if (default_dir->is_resource() && default_dir->as_long() == directory.id()) *default_dir = Value();
+    default_dir.close(directory);
 }
 
 void fn_rewinddir(Call& call) {

@@ -1,8 +1,8 @@
 // Opening sockets, and their settings.
 #include <cerrno>
 
-#include "engine/core/unit_state.h"
 #include "engine/module/call.h"
+#include "engine/module/persistent.h"
 #include "engine/value/number_text.h"
 #include "ext/standard/net/functions.h"
 #include "ext/standard/net/socket_stream.h"
@@ -19,8 +19,14 @@ constexpr Long microseconds_per_second = 1'000'000;
 
 enum class Persistence { request, process };
 
-// By "host:port". A socket is handed out again without any test.
-ProcessLocal<Registry<std::shared_ptr<SocketStream>>> persistent_sockets;
+// What the pool keeps of a persistent socket. Being a stream already, the socket does not derive from
+// PersistentObject too, which would slow down the look-up of every stream. It is handed out again without any
+// test.
+struct PersistentSocket final : PersistentObject {
+    explicit PersistentSocket(std::shared_ptr<SocketStream> kept) : stream(std::move(kept)) {}
+
+    const std::shared_ptr<SocketStream> stream;
+};
 
 struct Connection {
     Descriptor socket;
@@ -63,10 +69,12 @@ void kiv_fsockopen(Call& call, Persistence persistence) {
     const String host = call.string(0);
     const auto port = static_cast<std::uint16_t>(call.integer(1));
 
+    // The key has the host as the script gave it.
     const bool persists = persistence == Persistence::process;
-    const String key = String::concat({host, ":", long_to_text(port)});
-    if (const auto* known = persists ? persistent_sockets->find(key) : nullptr) {
-        return call.returns(vorn_resource_add(*known));
+    const PersistentKey<PersistentSocket> key{host, long_to_text(port)};
+    if (persists) {
+        if (const auto known = vorn_persistent_find(key))
+            return call.returns(vorn_resource_add(known.object->stream));
     }
     Connection connection = connect_to(host, port, limit);
     if (!connection.socket) {
@@ -74,7 +82,7 @@ void kiv_fsockopen(Call& call, Persistence persistence) {
         return call.returns(false);
     }
     const auto stream = std::make_shared<SocketStream>(std::move(connection.socket));
-    if (persists) persistent_sockets->add(key, stream);
+    if (persists) vorn_persistent_add(key, std::make_shared<PersistentSocket>(stream));
     call.returns(vorn_resource_add(stream));
 }
 

@@ -1,26 +1,18 @@
 // Library callbacks through the relay, and what a library writes for the response: a stand-in for a C library
 // calls back for each item of its object, and the script's handler may warn, end the script or free that
 // object meanwhile.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <vector>
+#include <string>
 
 #include "engine/module/call.h"
 #include "engine/module/callback.h"
 #include "engine/module/library_relay.h"
 #include "engine/module/modules.h"
-#include "ext/builtin_modules.h"
 #include "main/output/library_output.h"
-#include "main/request/request_cycle.h"
-#include "main/runtime.h"
 #include "main/server_api/response_headers.h"
+#include "tests/unit/support/script_requests.h"
 
 namespace kiv {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string events;  // what the library and its object did, in order
 bool library_is_running = false;
@@ -129,55 +121,17 @@ constexpr FunctionEntry tally_functions[] = {{"tally_open", fn_tally_open},
                                              {"library_is_running", fn_library_is_running}};
 const ModuleEntry tally_module{"tally", tally_functions};
 
-struct RecordingServer : ServerModule {
-    std::string body;
-    const char* name() const override { return "test"; }
-    const char* display_name() const override { return "Test"; }
-    void log(std::string_view /*message*/) override {}
-    bool write(std::string_view bytes) override {
-        body += bytes;
-        return true;
-    }
-    bool flush() override { return true; }
-    Status send_headers(const ResponseHeaders& /*response*/) override { return Status::ok; }
-    std::optional<size_t> read_body(std::span<char> /*buffer*/) override { return 0; }
-    std::optional<std::string_view> environment_value(std::string_view /*name*/) override { return {}; }
-    void fill_server_variables(Array& /*target*/) override {}
-};
-
-class LibraryCalls : public testing::Test {
+class LibraryCalls : public ScriptRequests {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "kiv-relay-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = fs::canonical(pattern);
-        std::ofstream(folder / "kiv.ini") << "html_errors=0\n";
-        setenv("KIVRC", folder.c_str(), 1);
-        modules.assign(kiv_builtin_modules().begin(), kiv_builtin_modules().end());
-        modules.push_back(&tally_module);
-        ASSERT_EQ(kiv_runtime_startup(server, modules), Status::ok);
+        start("html_errors=0", &tally_module);
         events.clear();
-    }
-
-    void TearDown() override {
-        kiv_runtime_shutdown();
-        unsetenv("KIVRC");
-        fs::remove_all(folder);
     }
 
     // The script's warnings go to a handler that shows them in brackets.
     std::string run(std::string_view code) {
-        const std::string script = folder / "script.kiv";
-        std::ofstream(script) << "<?kiv function shown($level, $text) { echo '[', $text, ']'; }\n" << code;
-        const RequestInfo info{.method = "GET", .translated_path = script};
-        if (kiv_request_begin(info) == Status::ok) kiv_run_primary_script();
-        kiv_request_end();
-        return std::exchange(server.body, "");
+        return serve("function shown($level, $text) { echo '[', $text, ']'; }\n" + std::string(code));
     }
-
-    RecordingServer server;
-    std::vector<const ModuleEntry*> modules;
-    fs::path folder;
 };
 
 TEST_F(LibraryCalls, TheLibrarysWarningsWaitUntilItReturnsAndKeepTheirOrderWithTheHandlers) {

@@ -118,6 +118,34 @@ TEST(Regex, ReadsTheBasicSyntaxWithItsBackReferences) {
                            });
 }
 
+// A bound's copies beyond its least count are optional parts, with a back-reference before or after them.
+TEST(Regex, TakesOrLeavesTheOptionalCopiesOfABoundBesideABackReference) {
+    expect_outcomes(basic, {
+                               {"\\(a\\)\\1\\{1,2\\}", "aabc", "0-2 0-1"},
+                               {"\\(a\\)\\1\\{1,2\\}", "aaab", "0-3 0-1"},
+                               {"\\(a\\)\\1\\{0,2\\}", "ab", "0-1 0-1"},
+                               {"\\(a\\)\\1\\{2,3\\}", "aaab", "0-3 0-1"},
+                               {"\\(a\\)\\1\\{2,3\\}", "aaaaa", "0-4 0-1"},
+                               {"\\(a\\)\\1\\{2,3\\}", "aab", "REG_NOMATCH"},
+                               {"x\\{0,1\\}\\(a\\)\\1", "aa", "0-2 0-1"},
+                               {"x\\{0,1\\}\\(a\\)\\1", "xaa", "0-3 1-2"},
+                               {"\\(a\\)x\\{0,1\\}\\1", "aa", "0-2 0-1"},
+                               {"\\(a\\)x\\{0,1\\}\\1", "axa", "0-3 0-1"},
+                               {"a\\{1,2\\}\\(b\\)\\1", "abb", "0-3 1-2"},
+                               {"a\\{1,2\\}\\(b\\)\\1", "aabb", "0-4 2-3"},
+                               {"\\(a\\{0,1\\}\\)*b\\1", "b", "0-1 0-0"},
+                               {"\\(a\\{0,1\\}\\)*b\\1", "aba", "0-3 0-1"},
+                               {"\\(a\\{1,2\\}\\)\\1", "aaa", "0-2 0-1"},
+                               {"\\(a\\{1,2\\}\\)\\1", "aaaa", "0-4 0-2"},
+                               {"\\([ab]\\)\\{0,2\\}c\\1", "abcb", "0-4 1-2"},
+                               {"\\([ab]\\)\\{0,2\\}c\\1", "aca", "0-3 0-1"},
+                               {"\\([ab]\\)\\{0,2\\}c\\1", "cac", "REG_NOMATCH"},
+                               {"\\(a\\)\\{1,3\\}\\1", "aaab", "0-3 1-2"},
+                               {"\\(a\\)\\(x\\1\\)\\{1,3\\}", "axaxab", "0-5 0-1 3-5"},
+                               {"\\(\\(a\\)\\2\\{1,2\\}\\)b\\1", "aabaa", "0-5 0-2 0-1"},
+                           });
+}
+
 TEST(Regex, HonoursItsFlags) {
     EXPECT_EQ(outcome("\\(a\\)\\1", reg_icase, "aAA"), "1-3 1-2");
     EXPECT_EQ(outcome("[^a]", reg_icase, "aAb"), "2-3");
@@ -160,6 +188,37 @@ TEST(Regex, AnEndlessMatchCanBeAbandoned) {
     ASSERT_EQ(regcomp(program, "^\\(a*\\)*\\([bc]\\)\\2", basic), RegexCode::okay);
     EXPECT_THROW(std::ignore = regexec(program, std::string(60, 'a') + "bc", {}, 0, poll), TimeOut);
     EXPECT_EQ(regexec(program, "abb"), RegexCode::okay);
+}
+
+// Each way the search tries polls once. Were the copies tried in every mix, these would take 2^254 ways.
+TEST(Regex, TriesTheCopiesOfABoundBesideABackReferenceInFewWays) {
+    struct TooManyWays {};
+    static int polls_left;
+    const RegexPoll poll = [] {
+        if (--polls_left == 0) throw TooManyWays();
+    };
+    const std::string subject = "b" + std::string(255, 'a') + "c";
+    for (const char* pattern :
+         {"\\([bc]\\)a\\{1,255\\}\\1", "\\([bc]\\)\\(a\\{0,1\\}\\)\\{1,255\\}\\1",
+          "\\([bc]\\)\\(a\\{1,9\\}\\)\\{1,9\\}\\1", "\\([bc]\\)\\(a\\{0,1\\}b*\\)\\{0,40\\}\\1"}) {
+        RegexProgram program;
+        ASSERT_EQ(regcomp(program, pattern, basic), RegexCode::okay);
+        polls_left = 1'000'000;
+        RegexCode code = RegexCode::okay;
+        EXPECT_NO_THROW(code = regexec(program, subject, {}, 0, poll)) << pattern;
+        EXPECT_EQ(code, RegexCode::nomatch) << pattern;
+    }
+}
+
+// The states are soon all known, after which a scan looks up a byte at a time.
+TEST(Regex, ALongScanIsPolledAsItGoes) {
+    static size_t polls;
+    polls = 0;
+    RegexProgram program;
+    ASSERT_EQ(regcomp(program, "[xy]+", reg_extended), RegexCode::okay);
+    EXPECT_EQ(regexec(program, std::string(size_t{64} << 20, 'a'), {}, 0, [] { ++polls; }),
+              RegexCode::nomatch);
+    EXPECT_GE(polls, 64U);
 }
 
 }  // namespace
