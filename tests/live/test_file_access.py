@@ -22,6 +22,12 @@ ONLY_OPEN_BASEDIR = ["disk_free_space($folder)", "disk_total_space($folder)"]
 ONLY_SAFE_MODE = ["chdir($folder)"]
 # They name the file in their own words when it cannot be opened, so they are not in the test of NULs.
 EXIF_CALLS = ["exif_read_data($file)", "read_exif_data($file)", "exif_thumbnail($file)"]
+# So are the gd module's readers, writers and converters; "own" passes as an origin.
+GD_CALLS = [
+    "imagecreatefrompng($file)", "imagecreatefromgd2part($file, 0, 0, 1, 1)", "imagegd(imagecreate(1, 1), $new)",
+    "imagepng(imagecreate(1, 1), $file)", "image2wbmp(imagecreate(1, 1), $new, 1)", 'png2wbmp($file, "x", 1, 1, 1)',
+    'jpeg2wbmp("own", $new, 1, 1, 1)', 'png2wbmp("own", $file, 1, 1, 1)',
+]
 
 BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directory]"
 OWNER_REFUSAL = "[SAFE MODE Restriction in effect.  The script whose uid is "
@@ -74,12 +80,12 @@ class FileAccessTest(ScriptTest):
         return self.outside
 
     def test_open_basedir_holds(self):
-        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS, [f'open_basedir="{self.site}/"'],
-                                BASEDIR_REFUSAL)
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS + GD_CALLS,
+                                [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS, ["safe_mode=1"],
-                                OWNER_REFUSAL)
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS + GD_CALLS,
+                                ["safe_mode=1"], OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
         self.give_site_to_the_script()
