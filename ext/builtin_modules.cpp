@@ -2,6 +2,7 @@
 
 #include "ext/ctype/module.h"
 #include "ext/ftp/module.h"
+#include "ext/gd/module.h"
 #include "ext/pcre/module.h"
 #include "ext/posix/module.h"
 #include "ext/session/module.h"
@@ -13,8 +14,8 @@ namespace kiv {
 
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
-        &xml_module,  &standard_module, &session_module, &posix_module,
-        &pcre_module, &ftp_module,      &ctype_module,   &zlib_module,
+        &xml_module, &standard_module, &session_module, &posix_module, &pcre_module,
+        &gd_module,  &ftp_module,      &ctype_module,   &zlib_module,
     };
     return modules;
 }

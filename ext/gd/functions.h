@@ -1,0 +1,41 @@
+// The script functions of this module, by the file that holds them.
+#pragma once
+
+namespace kiv {
+
+class Call;
+
+// image_functions.cpp
+void fn_imagecreate(Call& call);
+void fn_imagedestroy(Call& call);
+void fn_imagesx(Call& call);
+void fn_imagesy(Call& call);
+void fn_imagetypes(Call& call);
+void fn_requires_gd2(Call& call);
+void fn_imagecreatefromxpm(Call& call);
+void fn_no_freetype2(Call& call);
+
+// loading.cpp
+void fn_imagecreatefromstring(Call& call);
+void fn_imagecreatefrompng(Call& call);
+void fn_imagecreatefromgif(Call& call);
+void fn_imagecreatefromjpeg(Call& call);
+void fn_imagecreatefromwbmp(Call& call);
+void fn_imagecreatefromgd(Call& call);
+void fn_imagecreatefromgd2(Call& call);
+void fn_imagecreatefromgd2part(Call& call);
+
+// writing.cpp
+void fn_imagepng(Call& call);
+void fn_imagegif(Call& call);
+void fn_imagejpeg(Call& call);
+void fn_imagewbmp(Call& call);
+void fn_imagegd(Call& call);
+void fn_imagegd2(Call& call);
+
+// wbmp_conversion.cpp
+void fn_jpeg2wbmp(Call& call);
+void fn_png2wbmp(Call& call);
+void fn_image2wbmp(Call& call);
+
+}  // namespace kiv

@@ -1,0 +1,15 @@
+#include "ext/gd/image.h"
+
+#include <cassert>
+
+namespace kiv {
+
+GdImage::GdImage(GdImagePointer image) : image_(std::move(image)) {
+    assert(image_ && !image_->trueColor && image_->pixels != nullptr);
+}
+
+Value kiv_gd_image_value(GdImagePointer image) {
+    return vorn_resource_add(std::make_shared<GdImage>(std::move(image)));
+}
+
+}  // namespace kiv

@@ -1,0 +1,48 @@
+// The image behind a "gd" resource, and the names of the module's resource types.
+#pragma once
+
+#include <gd.h>
+
+#include <memory>
+
+#include "engine/module/resources.h"
+
+namespace kiv {
+
+// The module's resource types, in the order in which it introduces them. The names are what var_dump and
+// get_resource_type show.
+inline constexpr const char* gd_image_type_name = "gd";
+inline constexpr const char* gd_font_type_name = "gd font";
+inline constexpr const char* gd_ps_font_type_name = "gd PS font";
+inline constexpr const char* gd_ps_encoding_type_name = "gd PS encoding";
+
+struct GdImageFree {
+    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
+};
+
+// Owns an image from the moment libgd returns it.
+using GdImagePointer = std::unique_ptr<gdImage, GdImageFree>;
+
+// Always a palette image whose clipping rectangle is the whole image: the module, the text renderers and
+// other modules read `pixels` and the palette arrays directly, and libgd's bounds test reads the clip.
+class GdImage final : public ResourceObject {
+public:
+    static constexpr const char* resource_label = "Image";
+
+    explicit GdImage(GdImagePointer image);
+
+    const char* type_name() const override { return gd_image_type_name; }
+
+    gdImage& image() const { return *image_; }
+    gdImagePtr get() const { return image_.get(); }
+    int width() const { return image_->sx; }
+    int height() const { return image_->sy; }
+
+private:
+    GdImagePointer image_;
+};
+
+// A new resource for a palette image.
+Value kiv_gd_image_value(GdImagePointer image);
+
+}  // namespace kiv

@@ -1,0 +1,98 @@
+// The gd module's start-up, information section and function table.
+#include "ext/gd/module.h"
+
+#include <gd.h>
+
+#include "engine/module/constants.h"
+#include "ext/gd/functions.h"
+#include "ext/gd/library_errors.h"
+#include "main/info_tables.h"
+
+namespace kiv {
+namespace {
+
+// The format bits of imagetypes, and libgd's special colours, which the drawing functions take as colours.
+Status kiv_gd_startup(const ModuleEntry& /*module*/) {
+    kiv_gd_route_library_errors();
+    vorn_register_long_constants({
+        {"IMG_GIF", 1},
+        {"IMG_JPG", 2},
+        {"IMG_JPEG", 2},
+        {"IMG_PNG", 4},
+        {"IMG_WBMP", 8},
+        {"IMG_XPM", 16},
+        {"IMG_COLOR_TILED", gdTiled},
+        {"IMG_COLOR_STYLED", gdStyled},
+        {"IMG_COLOR_BRUSHED", gdBrushed},
+        {"IMG_COLOR_STYLEDBRUSHED", gdStyledBrushed},
+        {"IMG_COLOR_TRANSPARENT", gdTransparent},
+    });
+    return Status::ok;
+}
+
+// The rows describe the library interface that scripts were written for, not the one linked.
+void kiv_gd_info(const ModuleEntry& module) {
+    kiv_info_module_section(module, {
+                                        {"GD Support", "enabled"},
+                                        {"GD Version", "1.6.2 or higher"},
+                                        {"FreeType Support", "enabled"},
+                                        {"FreeType Linkage", "with TTF library"},
+                                        {"T1Lib Support", "enabled"},
+                                        {"GIF Read Support", "enabled"},
+                                        {"GIF Create Support", "enabled"},
+                                        {"JPG Support", "enabled"},
+                                        {"PNG Support", "enabled"},
+                                        {"WBMP Support", "enabled"},
+                                    });
+}
+
+constexpr FunctionEntry functions[] = {
+    // Images, their files and the WBMP converters.
+    {"imagecreate", fn_imagecreate},
+    {"imagecreatetruecolor", fn_requires_gd2},
+    {"imagetruecolortopalette", fn_requires_gd2},
+    {"imagesetthickness", fn_requires_gd2},
+    {"imageellipse", fn_requires_gd2},
+    {"imagefilledellipse", fn_requires_gd2},
+    {"imagefilledarc", fn_requires_gd2},
+    {"imagealphablending", fn_requires_gd2},
+    {"imagecolorresolvealpha", fn_requires_gd2},
+    {"imagecolorclosestalpha", fn_requires_gd2},
+    {"imagecolorexactalpha", fn_requires_gd2},
+    {"imagecopyresampled", fn_requires_gd2},
+    {"imagecreatefromstring", fn_imagecreatefromstring},
+    {"imagecreatefrompng", fn_imagecreatefrompng},
+    {"imagecreatefromgif", fn_imagecreatefromgif},
+    {"imagecreatefromjpeg", fn_imagecreatefromjpeg},
+    {"imagecreatefromwbmp", fn_imagecreatefromwbmp},
+    {"imagecreatefromxpm", fn_imagecreatefromxpm},
+    {"imagecreatefromgd", fn_imagecreatefromgd},
+    {"imagecreatefromgd2", fn_imagecreatefromgd2},
+    {"imagecreatefromgd2part", fn_imagecreatefromgd2part},
+    {"imagepng", fn_imagepng},
+    {"imagegif", fn_imagegif},
+    {"imagejpeg", fn_imagejpeg},
+    {"imagewbmp", fn_imagewbmp},
+    {"imagegd", fn_imagegd},
+    {"imagegd2", fn_imagegd2},
+    {"imagedestroy", fn_imagedestroy},
+    {"imagesx", fn_imagesx},
+    {"imagesy", fn_imagesy},
+    {"imageftbbox", fn_no_freetype2},
+    {"imagefttext", fn_no_freetype2},
+    {"imagetypes", fn_imagetypes},
+    {"jpeg2wbmp", fn_jpeg2wbmp},
+    {"png2wbmp", fn_png2wbmp},
+    {"image2wbmp", fn_image2wbmp},
+};
+
+}  // namespace
+
+const ModuleEntry gd_module{
+    .name = "gd",
+    .functions = functions,
+    .module_startup = kiv_gd_startup,
+    .info = kiv_gd_info,
+};
+
+}  // namespace kiv
