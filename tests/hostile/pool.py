@@ -57,7 +57,7 @@ TABLES = [
 RESOURCES = [
     'fopen("a", "r+")', "tmpfile()", 'popen("echo a", "r")', 'fsockopen("127.0.0.1", DATA_PORT)',
     'opendir(".")', 'gzopen("a", "r")', 'gzopen("z", "w")', 'ftp_connect("127.0.0.1", FTP_PORT)',
-    "meddling_parser()",
+    "meddling_parser()", "drawn_image()",
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -131,6 +131,17 @@ DEFINITIONS = {
     xml_set_default_handler($parser, "meddle");
     return $parser;
 }""",
+    "drawn_image": """function drawn_image() {
+    $image = imagecreate(7, 5);
+    imagecolorallocate($image, 0, 0, 0);
+    imagecolorallocate($image, 255, 255, 255);
+    $pen = imagecreate(3, 2);
+    imagecolorallocate($pen, 9, 9, 9);
+    imagesetbrush($image, $pen);
+    imagesettile($image, $pen);
+    imagesetstyle($image, array(1, IMG_COLOR_BRUSHED, IMG_COLOR_TRANSPARENT));
+    return $image;
+}""",
     "walked": "function &walked($array) { end($array); next($array); return $array; }",
     "nested": "function nested($depth) { for ($a = 1; $depth--;) $a = array($a); return $a; }",
     "self_containing": """function &self_containing($a) {
@@ -138,7 +149,7 @@ DEFINITIONS = {
     return $a;
 }""",
     "closed": """function closed(&$resource) {
-    foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free") as $close)
+    foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "imagedestroy") as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
     return $resource;
 }""",
