@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/bailout.h"
 #include "ext/gd/saturated.h"
 
 namespace kiv {
@@ -42,6 +43,7 @@ void for_each_pixel(gdImage& destination, const gdImage& source, const Axis& acr
     const Coordinate right = across.end(destination.sx);
     const Coordinate bottom = down.end(destination.sy);
     for (Coordinate v = down.first(); v < bottom; ++v) {
+        vorn_poll_interrupt();
         const Coordinate source_y = down.source_of(v);
         for (Coordinate u = across.first(); u < right; ++u) {
             const int c = source_pixel(source, across.source_of(u), source_y);

@@ -13,6 +13,7 @@
 #include "ext/gd/functions.h"
 #include "ext/gd/image.h"
 #include "ext/gd/lines.h"
+#include "ext/gd/shapes.h"
 
 namespace kiv {
 namespace {
@@ -67,7 +68,7 @@ void polygon(Call& call, bool filled) {
         corners[i].y = element_as_integer(*points, 2 * i + 1);
     }
     if (filled) {
-        gdImageFilledPolygon(image->get(), corners.data(), count, colour);
+        kiv_gd_filled_polygon(image->image(), corners, colour);
     } else {
         kiv_gd_polygon_outline(image->image(), corners, colour);
     }
@@ -143,15 +144,11 @@ void fn_imagedashedline(Call& call) {
 }
 
 void fn_imagerectangle(Call& call) {
-    draw<5>(call, [](gdImage& image, int x1, int y1, int x2, int y2, int colour) {
-        gdImageRectangle(&image, x1, y1, x2, y2, colour);
-    });
+    draw<5>(call, kiv_gd_rectangle);
 }
 
 void fn_imagefilledrectangle(Call& call) {
-    draw<5>(call, [](gdImage& image, int x1, int y1, int x2, int y2, int colour) {
-        gdImageFilledRectangle(&image, x1, y1, x2, y2, colour);
-    });
+    draw<5>(call, kiv_gd_filled_rectangle);
 }
 
 void fn_imagearc(Call& call) {

@@ -30,7 +30,6 @@ public:
         push(y, x, x, 1);
         push(y + 1, x, x, -1);
         while (!stack_.empty()) {
-            vorn_poll_interrupt();
             const Segment segment = stack_.back();
             stack_.pop_back();
             fill_around(segment.row + segment.direction, segment.left, segment.right, segment.direction);
@@ -46,6 +45,7 @@ private:
     bool fillable(int x, int y) const { return !visited_[index(x, y)] && image_.pixels[y][x] == old_; }
 
     void paint(int x, int y) {
+        vorn_poll_interrupt();  // a brush makes each pixel cost as much as its area
         visited_[index(x, y)] = true;
         gdImageSetPixel(&image_, x, y, colour_ == gdTiled ? tile_colour(x, y) : colour_);
     }

@@ -198,6 +198,7 @@ void kiv_gd_line(gdImage& image, int x1, int y1, int x2, int y2, int colour) {
     // A straight line runs from its lower end, as libgd's HLine and VLine do; so does the walk.
     line.set_pixel(image, colour);
     for (Coordinate k = 0; k < line.length; ++k) {
+        vorn_poll_interrupt();  // a brush makes each pixel cost as much as its area
         line.walk.step();
         line.set_pixel(image, colour);
     }

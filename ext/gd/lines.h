@@ -3,7 +3,8 @@
 // libgd's own routines compute their clipping in int, so coordinates near the ends of the range make them
 // draw garbage for seconds; these give libgd's pixels wherever its arithmetic fits, and otherwise the same
 // algorithm carried out exactly. Every pixel goes through gdImageSetPixel, so styles, brushes and tiles work
-// as in libgd, and the line width is always one pixel.
+// as in libgd, and the line width is always one pixel. They check for the script's time-out at each pixel,
+// since a brush makes a pixel cost as much as its area.
 #pragma once
 
 #include <gd.h>

@@ -12,9 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/bailout.h"
 #include "ext/gd/copying.h"
 #include "ext/gd/flood_fill.h"
 #include "ext/gd/lines.h"
+#include "ext/gd/shapes.h"
 
 namespace kiv {
 namespace {
@@ -178,6 +180,58 @@ TEST(GdLines, ExtremeCoordinatesReturnAtOnce) {
             EXPECT_EQ(one->pixels[i][i + 1], 0) << i;
         }
     }
+}
+
+// A brush of two colours, one of them transparent.
+Image set_brush(gdImage& image) {
+    Image brush(gdImageCreate(3, 2));
+    gdImageColorAllocate(brush.get(), 1, 1, 1);
+    gdImageColorAllocate(brush.get(), 120, 0, 0);
+    brush->pixels[0][1] = brush->pixels[1][2] = 1;
+    brush->transparent = 0;
+    gdImageSetBrush(&image, brush.get());
+    return brush;
+}
+
+TEST(GdShapes, EqualLibgd) {
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> coordinate(-60, 160), corners(1, 7);
+    for (int round = 0; round < 3000; ++round) {
+        const Image base = random_image(random, 100, 80, 4);
+        const Image ours = twin(*base), theirs = twin(*base);
+        set_style(*ours);
+        set_style(*theirs);
+        const Image our_brush = set_brush(*ours), their_brush = set_brush(*theirs);
+        const int colours[] = {2, gdStyled, gdBrushed, gdStyledBrushed};
+        const int colour = colours[round / 3 % 4];
+        const int x1 = coordinate(random), y1 = coordinate(random), x2 = coordinate(random),
+                  y2 = coordinate(random);
+        if (round % 3 == 0) {
+            kiv_gd_rectangle(*ours, x1, y1, x2, y2, colour);
+            gdImageRectangle(theirs.get(), x1, y1, x2, y2, colour);
+        } else if (round % 3 == 1) {
+            kiv_gd_filled_rectangle(*ours, x1, y1, x1 + (x2 - x1) / 8, y2, colour);
+            gdImageFilledRectangle(theirs.get(), x1, y1, x1 + (x2 - x1) / 8, y2, colour);
+        } else {
+            std::vector<gdPoint> points(corners(random));
+            for (gdPoint& point : points)
+                point = {coordinate(random), round % 10 == 2 ? y1 : coordinate(random)};
+            kiv_gd_filled_polygon(*ours, points, colour);
+            gdImageFilledPolygon(theirs.get(), points.data(), static_cast<int>(points.size()), colour);
+        }
+        expect_same(*ours, *theirs, "shape " + std::to_string(round));
+    }
+}
+
+TEST(GdShapes, ABrushedShapeStopsAtTheTimeOut) {
+    const Image image(gdImageCreate(50, 50));
+    gdImageColorAllocate(image.get(), 0, 0, 0);
+    const Image brush = set_brush(*image);
+    vorn_interrupt_requested = 1;
+    EXPECT_FALSE(vorn_guard([&] { kiv_gd_filled_rectangle(*image, 0, 0, 49, 49, gdBrushed); }));
+    EXPECT_FALSE(vorn_guard([&] { kiv_gd_line(*image, 0, 0, 49, 49, gdBrushed); }));
+    EXPECT_FALSE(vorn_guard([&] { kiv_gd_fill(*image, 0, 0, gdBrushed); }));
+    vorn_interrupt_requested = 0;
 }
 
 // The 4-connected region of the seed's colour, by breadth.
