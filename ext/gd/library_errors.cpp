@@ -27,7 +27,7 @@ const char* priority_label(int priority) {
 
 // libgd calls this in the middle of its work, so the line is only logged, and a bailout while logging waits
 // in the relay until libgd has returned. libgd ends its messages with a newline, which the log adds itself.
-void log_library_error(int priority, const char* format, va_list arguments) {
+[[gnu::format(printf, 2, 0)]] void log_library_error(int priority, const char* format, va_list arguments) {
     char text[longest_message];
     const int length = std::vsnprintf(text, sizeof text, format, arguments);
     if (length < 0) return;

@@ -1,0 +1,24 @@
+// The size that an image file declares, read before a reader allocates anything for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "ext/gd/formats.h"
+
+namespace kiv {
+
+// More than this many pixels (134 million) is refused: a few bytes of header could make a reader take
+// gigabytes.
+inline constexpr std::uint64_t most_pixels_read = std::uint64_t{1} << 27;
+
+// The pixels of the first image that the format's reader would allocate for the data: GIF, PNG, JPEG or WBMP.
+// None when the header cannot be read, on which the reader fails before it allocates.
+std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data);
+
+inline bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data) {
+    return kiv_gd_declared_pixels(format, data) > most_pixels_read;
+}
+
+}  // namespace kiv
