@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/module/call.h"
@@ -96,17 +97,16 @@ struct ImagePair {
 enum class LookUp { source_first, destination_first };
 
 std::optional<ImagePair> image_pair(Call& call, LookUp order) {
-    ImagePair pair;
-    if (order == LookUp::source_first) {
-        if (!(pair.source = call.resource<GdImage>(1)) || !(pair.destination = call.resource<GdImage>(0)))
-            return {};
-    } else {
-        if (!(pair.destination = call.resource<GdImage>(0)) || !(pair.source = call.resource<GdImage>(1)))
-            return {};
-    }
-    return pair;
+    const size_t first = order == LookUp::source_first ? 1 : 0;
+    Resource<GdImage> found_first = call.resource<GdImage>(first);
+    if (!found_first) return {};
+    Resource<GdImage> found_second = call.resource<GdImage>(1 - first);
+    if (!found_second) return {};
+    if (first == 0) return ImagePair{std::move(found_first), std::move(found_second)};
+    return ImagePair{std::move(found_second), std::move(found_first)};
 }
 
+// Arguments 2 to 7 of every copy.
 CopyRectangle copy_rectangle(Call& call) {
     CopyRectangle rectangle;
     rectangle.destination_x = call.integer(2);
