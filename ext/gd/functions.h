@@ -33,6 +33,41 @@ void fn_imagewbmp(Call& call);
 void fn_imagegd(Call& call);
 void fn_imagegd2(Call& call);
 
+// colour_functions.cpp
+void fn_imagecolorallocate(Call& call);
+void fn_imagepalettecopy(Call& call);
+void fn_imagecolorat(Call& call);
+void fn_imagecolorclosest(Call& call);
+void fn_imagecolorclosesthwb(Call& call);
+void fn_imagecolordeallocate(Call& call);
+void fn_imagecolorresolve(Call& call);
+void fn_imagecolorexact(Call& call);
+void fn_imagecolorset(Call& call);
+void fn_imagecolortransparent(Call& call);
+void fn_imagecolorstotal(Call& call);
+void fn_imagecolorsforindex(Call& call);
+void fn_imageinterlace(Call& call);
+void fn_imagegammacorrect(Call& call);
+
+// drawing_functions.cpp
+void fn_imagearc(Call& call);
+void fn_imagecopy(Call& call);
+void fn_imagecopymerge(Call& call);
+void fn_imagecopyresized(Call& call);
+void fn_imagesettile(Call& call);
+void fn_imagesetbrush(Call& call);
+void fn_imagesetstyle(Call& call);
+void fn_imagecopymergegray(Call& call);
+void fn_imagefill(Call& call);
+void fn_imagefilledpolygon(Call& call);
+void fn_imagefilledrectangle(Call& call);
+void fn_imagefilltoborder(Call& call);
+void fn_imageline(Call& call);
+void fn_imagepolygon(Call& call);
+void fn_imagerectangle(Call& call);
+void fn_imagesetpixel(Call& call);
+void fn_imagedashedline(Call& call);
+
 // wbmp_conversion.cpp
 void fn_jpeg2wbmp(Call& call);
 void fn_png2wbmp(Call& call);

@@ -38,8 +38,16 @@ public:
     int width() const { return image_->sx; }
     int height() const { return image_->sy; }
 
+    // libgd draws with the brush and the tile through bare pointers, so the image holds their pixels while
+    // they are set. It holds the pixels and not the other resource, which holds nothing in turn: images that
+    // brush or tile each other make no cycle, and an image that is its own brush costs nothing more.
+    void set_brush(const GdImage& brush);
+    void set_tile(const GdImage& tile);
+
 private:
-    GdImagePointer image_;
+    std::shared_ptr<gdImage> image_;
+    std::shared_ptr<gdImage> brush_;
+    std::shared_ptr<gdImage> tile_;
 };
 
 // A new resource for a palette image.

@@ -62,7 +62,7 @@ RESOURCES = [
     'pg_query(pg_connect(""), "SELECT 1 AS a, NULL AS b UNION SELECT 2, \'c\'")',
     'pg_query(pg_connect(""), "BEGIN") ? pg_lo_open(pg_connect(""), pg_lo_create(pg_connect("")), "w+") : 0',
     'pg_query(pg_connect(""), "COPY (SELECT 1) TO STDOUT")',
-    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")',
+    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")', "drawn_image()",
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -136,6 +136,17 @@ DEFINITIONS = {
     xml_set_default_handler($parser, "meddle");
     return $parser;
 }""",
+    "drawn_image": """function drawn_image() {
+    $image = imagecreate(7, 5);
+    imagecolorallocate($image, 0, 0, 0);
+    imagecolorallocate($image, 255, 255, 255);
+    $pen = imagecreate(3, 2);
+    imagecolorallocate($pen, 9, 9, 9);
+    imagesetbrush($image, $pen);
+    imagesettile($image, $pen);
+    imagesetstyle($image, array(1, IMG_COLOR_BRUSHED, IMG_COLOR_TRANSPARENT));
+    return $image;
+}""",
     "walked": "function &walked($array) { end($array); next($array); return $array; }",
     "nested": "function nested($depth) { for ($a = 1; $depth--;) $a = array($a); return $a; }",
     "self_containing": """function &self_containing($a) {
@@ -144,7 +155,7 @@ DEFINITIONS = {
 }""",
     "closed": """function closed(&$resource) {
     foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "mysql_close", "mysql_free_result",
-                   "pg_close", "pg_free_result") as $close)
+                   "pg_close", "pg_free_result", "imagedestroy") as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
     return $resource;
 }""",
