@@ -84,6 +84,23 @@ constexpr FunctionEntry functions[] = {
     {"jpeg2wbmp", fn_jpeg2wbmp},
     {"png2wbmp", fn_png2wbmp},
     {"image2wbmp", fn_image2wbmp},
+    // Bitmap, TrueType and Type 1 text.
+    {"imageloadfont", fn_imageloadfont},
+    {"imagefontwidth", fn_imagefontwidth},
+    {"imagefontheight", fn_imagefontheight},
+    {"imagechar", fn_imagechar},
+    {"imagecharup", fn_imagecharup},
+    {"imagestring", fn_imagestring},
+    {"imagestringup", fn_imagestringup},
+    {"imagettftext", fn_imagettftext},
+    {"imagettfbbox", fn_imagettfbbox},
+    {"imagepsloadfont", fn_imagepsloadfont},
+    {"imagepsfreefont", fn_imagepsfreefont},
+    {"imagepsencodefont", fn_imagepsencodefont},
+    {"imagepsextendfont", fn_imagepsextendfont},
+    {"imagepsslantfont", fn_imagepsslantfont},
+    {"imagepstext", fn_imagepstext},
+    {"imagepsbbox", fn_imagepsbbox},
 };
 
 }  // namespace
