@@ -1,0 +1,152 @@
+// Reading the declared size of GIF, PNG, JPEG and WBMP data as each format's reader does, without decoding.
+#include "ext/gd/declared_size.h"
+
+#include <optional>
+
+namespace kiv {
+namespace {
+
+struct Size {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+
+// A cursor that answers nothing once the data has run out.
+class Bytes {
+public:
+    explicit Bytes(std::string_view data) : data_(data) {}
+
+    std::optional<unsigned> next() {
+        if (at_ >= data_.size()) return std::nullopt;
+        return static_cast<unsigned char>(data_[at_++]);
+    }
+
+    bool skip(size_t count) {
+        if (count > data_.size() - at_) return false;
+        at_ += count;
+        return true;
+    }
+
+    std::optional<unsigned> little_word() {
+        const auto low = next(), high = next();
+        if (!high) return std::nullopt;
+        return *low | *high << 8;
+    }
+
+    std::optional<std::uint64_t> big_endian(int length) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < length; ++i) {
+            const auto byte = next();
+            if (!byte) return std::nullopt;
+            value = value << 8 | *byte;
+        }
+        return value;
+    }
+
+private:
+    std::string_view data_;
+    size_t at_ = 0;
+};
+
+// The reader takes the first image's own size, after the screen, its colour table and any extensions; bytes
+// that start nothing are skipped one by one.
+std::optional<Size> gif_size(Bytes bytes) {
+    constexpr unsigned has_colour_table = 0x80;
+    if (!bytes.skip(10)) return std::nullopt;
+    const auto flags = bytes.next();
+    if (!flags || !bytes.skip(2)) return std::nullopt;
+    if (*flags & has_colour_table && !bytes.skip(3 * (2u << (*flags & 7)))) return std::nullopt;
+    for (;;) {
+        const auto introducer = bytes.next();
+        if (!introducer || *introducer == ';') return std::nullopt;
+        if (*introducer == '!') {
+            if (!bytes.next()) return std::nullopt;
+            for (;;) {
+                const auto length = bytes.next();
+                if (!length || !bytes.skip(*length)) return std::nullopt;
+                if (*length == 0) break;
+            }
+        } else if (*introducer == ',') {
+            if (!bytes.skip(4)) return std::nullopt;
+            const auto width = bytes.little_word(), height = bytes.little_word();
+            if (!height) return std::nullopt;
+            return Size{*width, *height};
+        }
+    }
+}
+
+std::optional<Size> png_size(Bytes bytes) {
+    if (!bytes.skip(16)) return std::nullopt;
+    const auto width = bytes.big_endian(4), height = bytes.big_endian(4);
+    if (!height) return std::nullopt;
+    return Size{*width, *height};
+}
+
+// The markers before the first frame header, each with a length but for the few that stand alone. Bytes
+// between markers are skipped, as the decoder skips them.
+std::optional<Size> jpeg_size(Bytes bytes) {
+    constexpr unsigned start_of_scan = 0xda, end_of_image = 0xd9;
+    if (!bytes.skip(2)) return std::nullopt;
+    for (;;) {
+        std::optional<unsigned> marker;
+        do {
+            marker = bytes.next();
+        } while (marker && *marker != 0xff);
+        while (marker && *marker == 0xff) marker = bytes.next();
+        if (!marker || *marker == start_of_scan || *marker == end_of_image) return std::nullopt;
+        if (*marker == 0x01 || (*marker >= 0xd0 && *marker <= 0xd8)) continue;
+        const auto length = bytes.big_endian(2);
+        if (!length) return std::nullopt;
+        const bool frame_header =
+            *marker >= 0xc0 && *marker <= 0xcf && *marker != 0xc4 && *marker != 0xc8 && *marker != 0xcc;
+        if (frame_header) {
+            if (!bytes.skip(1)) return std::nullopt;
+            const auto height = bytes.big_endian(2), width = bytes.big_endian(2);
+            if (!width) return std::nullopt;
+            return Size{*width, *height};
+        }
+        if (*length < 2 || !bytes.skip(*length - 2)) return std::nullopt;
+    }
+}
+
+// The reader's multi-byte integers, in its 32-bit arithmetic.
+std::optional<std::int32_t> wbmp_integer(Bytes& bytes) {
+    std::uint32_t value = 0;
+    for (;;) {
+        const auto byte = bytes.next();
+        if (!byte) return std::nullopt;
+        value = value << 7 | (*byte & 0x7f);
+        if ((*byte & 0x80) == 0) return static_cast<std::int32_t>(value);
+    }
+}
+
+std::optional<Size> wbmp_size(Bytes bytes) {
+    if (wbmp_integer(bytes) != 0) return std::nullopt;
+    for (;;) {
+        const auto byte = bytes.next();
+        if (!byte) return std::nullopt;
+        if ((*byte & 0x80) == 0) break;
+    }
+    const auto width = wbmp_integer(bytes), height = wbmp_integer(bytes);
+    if (!height || *width <= 0 || *height <= 0) return std::nullopt;
+    return Size{static_cast<std::uint64_t>(*width), static_cast<std::uint64_t>(*height)};
+}
+
+std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
+    switch (format) {
+        case ImageFormat::gif: return gif_size(Bytes(data));
+        case ImageFormat::png: return png_size(Bytes(data));
+        case ImageFormat::jpeg: return jpeg_size(Bytes(data));
+        case ImageFormat::wbmp: return wbmp_size(Bytes(data));
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data) {
+    const std::optional<Size> size = declared_size(format, data);
+    return size && size->width * size->height > most_pixels_read;
+}
+
+}  // namespace kiv
