@@ -92,17 +92,7 @@ void fn_draw_text(Call& call) {
         const unsigned char c = text.empty() ? 0 : static_cast<unsigned char>(text.view()[0]);
         draw_character(image->get(), font, x, y, c, colour, up);
     } else {
-        std::int64_t at_x = x;
-        std::int64_t at_y = y;
-        for (const char c : text.view().substr(0, text.view().find('\0'))) {
-            vorn_poll_interrupt();
-            draw_character(image->get(), font, at_x, at_y, static_cast<unsigned char>(c), colour, up);
-            // Up the page each character takes the cell's width too.
-            if (up)
-                at_y -= font.w;
-            else
-                at_x += font.w;
-        }
+        kiv_gd_draw_text(image->get(), font, x, y, text.view(), colour, up);
     }
     call.returns(true);
 }
@@ -133,6 +123,19 @@ String read_fully(DescriptorStream& stream, size_t count) {
 }
 
 }  // namespace
+
+void kiv_gd_draw_text(gdImagePtr image, const gdFont& font, std::int64_t x, std::int64_t y,
+                      std::string_view text, int colour, bool up) {
+    for (const char c : text.substr(0, text.find('\0'))) {
+        vorn_poll_interrupt();
+        draw_character(image, font, x, y, static_cast<unsigned char>(c), colour, up);
+        // Up the image, too, each character takes the cell's width.
+        if (up)
+            y -= font.w;
+        else
+            x += font.w;
+    }
+}
 
 std::optional<FontHeader> kiv_gd_font_header(std::span<const char, font_header_size> bytes,
                                              std::int64_t body_size) {

@@ -43,6 +43,11 @@ private:
     gdFont font_{};
 };
 
+// Draws each byte of `text` up to its first NUL, moving along by the cell's width: rightwards, or for text
+// that runs up the image, upwards (the cell turned a quarter counter-clockwise).
+void kiv_gd_draw_text(gdImagePtr image, const gdFont& font, std::int64_t x, std::int64_t y,
+                      std::string_view text, int colour, bool up);
+
 // A font number's font: 1 to 5 the built-in ones, a loaded font's id + 5, anything else font 1 or 5.
 // `loaded` keeps a loaded font alive while it is used.
 const gdFont& kiv_gd_font_lookup(Long number, Resource<GdFont>& loaded);

@@ -211,14 +211,24 @@ bool render_batch(FT_Library library, FreeTypeOutline& batch, int flags, Raster&
 }  // namespace
 
 void DeviceOutline::add(const FT_Outline& outline, const Affine& transform) {
+    const bool unchanged = transform.xx == 1 && transform.xy == 0 && transform.yx == 0 && transform.yy == 1 &&
+                           transform.dx == 0 && transform.dy == 0;
+    if (unchanged && contours.empty() && outline.n_points > 0 && outline.n_contours > 0) {
+        source = Source{{outline.points, outline.points + outline.n_points},
+                        {outline.tags, outline.tags + outline.n_points},
+                        {outline.contours, outline.contours + outline.n_contours}};
+    } else {
+        source.reset();
+    }
     flags = outline.flags & ~FT_OUTLINE_OWNER;
     Building b{*this, transform, {}};
-    FT_Outline source = outline;
-    FT_Outline_Decompose(&source, &decomposer, &b);
+    FT_Outline decomposed = outline;
+    FT_Outline_Decompose(&decomposed, &decomposer, &b);
     std::erase_if(contours, [](const std::vector<OutlineSegment>& contour) { return contour.empty(); });
 }
 
 void DeviceOutline::add(const DeviceOutline& outline, const Affine& transform) {
+    source.reset();
     for (const std::vector<OutlineSegment>& contour : outline.contours) {
         std::vector<OutlineSegment>& added = contours.emplace_back(contour);
         for (OutlineSegment& s : added) {
@@ -299,6 +309,17 @@ std::optional<Raster> render_window(FT_Library library, const DeviceOutline& out
             drawn = &clipped_outline;
         }
         FreeTypeOutline batch;
+        if (drawn == &outline && outline.source && std::trunc(dx) == dx && std::trunc(dy) == dy) {
+            batch.points = outline.source->points;
+            for (FT_Vector& point : batch.points) {
+                point.x += static_cast<FT_Pos>(dx);
+                point.y += static_cast<FT_Pos>(dy);
+            }
+            batch.tags = outline.source->tags;
+            batch.ends = outline.source->ends;
+            if (!render_batch(library, batch, outline.flags, raster, coverage)) return std::nullopt;
+            return raster;
+        }
         for (const std::vector<OutlineSegment>& contour : drawn->contours) {
             const size_t count = point_count(contour);
             if (count > most_points) continue;  // no font has such a contour

@@ -48,6 +48,15 @@ struct DeviceOutline {
 
     bool empty() const { return contours.empty(); }
 
+    // FreeType's own points, when the outline is one of its outlines unchanged: rasterised as they are, since
+    // decomposing them rounds the implied points between two conic controls.
+    struct Source {
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<short> ends;
+    };
+    std::optional<Source> source;
+
     // Adds the outline's contours, each point through `transform`.
     void add(const FT_Outline& outline, const Affine& transform);
     void add(const DeviceOutline& outline, const Affine& transform);
