@@ -1,8 +1,6 @@
 // Reading the declared size of GIF, PNG, JPEG and WBMP data as each format's reader does, without decoding.
 #include "ext/gd/declared_size.h"
 
-#include <optional>
-
 namespace kiv {
 namespace {
 
@@ -144,9 +142,10 @@ std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
 
 }  // namespace
 
-bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data) {
+std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data) {
     const std::optional<Size> size = declared_size(format, data);
-    return size && size->width * size->height > most_pixels_read;
+    if (!size) return std::nullopt;
+    return size->width * size->height;
 }
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "ext/gd/formats.h"
@@ -12,8 +13,12 @@ namespace kiv {
 // gigabytes.
 inline constexpr std::uint64_t most_pixels_read = std::uint64_t{1} << 27;
 
-// True when the first image that the format's reader would allocate for the data has more pixels than
-// `most_pixels_read`. Data whose header cannot be read passes: the reader fails on it before it allocates.
-bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data);
+// The pixels of the first image that the format's reader would allocate for the data: GIF, PNG, JPEG or WBMP.
+// None when the header cannot be read, on which the reader fails before it allocates.
+std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data);
+
+inline bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data) {
+    return kiv_gd_declared_pixels(format, data) > most_pixels_read;
+}
 
 }  // namespace kiv

@@ -15,6 +15,12 @@ FOLLOWING_LINKS = [
     *(f"{name}($file)" for name in "fileperms fileinode filesize fileowner filegroup fileatime filemtime filectime "
       "filetype is_writable is_writeable is_readable is_executable is_file is_dir file_exists stat".split()),
 ]
+# The gd module's readers, writers and converters, whose messages are their own; "own" passes as an origin.
+IMAGE_FILES = [
+    "imagecreatefrompng($file)", "imagecreatefromgd2part($file, 0, 0, 1, 1)", "imagegd(imagecreate(1, 1), $new)",
+    "imagepng(imagecreate(1, 1), $file)", "image2wbmp(imagecreate(1, 1), $new, 1)", 'png2wbmp($file, "x", 1, 1, 1)',
+    'jpeg2wbmp("own", $new, 1, 1, 1)', 'png2wbmp("own", $file, 1, 1, 1)',
+]
 ON_THE_ENTRY = ["lstat($file)", "is_link($file)", "mkdir($new)", "rmdir($file)", "unlink($file)",
                 'rename($file, "moved")', 'rename("own", $new)']
 ONLY_OPEN_BASEDIR = ["disk_free_space($folder)", "disk_total_space($folder)"]
@@ -71,10 +77,12 @@ class FileAccessTest(ScriptTest):
         return self.outside
 
     def test_open_basedir_holds(self):
-        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR, [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + IMAGE_FILES, [f'open_basedir="{self.site}/"'],
+                                BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE, ["safe_mode=1"], OWNER_REFUSAL)
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + IMAGE_FILES, ["safe_mode=1"],
+                                OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
         self.give_site_to_the_script()
