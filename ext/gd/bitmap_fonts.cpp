@@ -161,9 +161,9 @@ GdFont::GdFont(const FontHeader& header, String glyphs) : glyphs_(std::move(glyp
 
 const gdFont& kiv_gd_font_lookup(Long number, Resource<GdFont>& loaded) {
     if (number >= 1 && number <= 5) return *built_in[number - 1];
-    loaded = vorn_resource_find<GdFont>(std::int64_t{number} - loaded_font_base);
-    if (loaded) return loaded->font();
-    return *built_in[number > 5 ? 4 : 0];
+    if (number <= 0) return *built_in[0];
+    loaded = vorn_resource_find<GdFont>(number - loaded_font_base);
+    return loaded ? loaded->font() : *built_in[4];
 }
 
 void fn_imageloadfont(Call& call) {

@@ -57,8 +57,7 @@ void Type1Font::reencode(std::shared_ptr<const Type1Encoding> encoding) {
 FT_UInt Type1Font::index_of(unsigned char c) const {
     FT_Face face = face_.get();
     if (encoding_) {
-        std::string name = (*encoding_)[c];
-        return FT_Get_Name_Index(face, name.data());
+        return FT_Get_Name_Index(face, (*encoding_)[c].c_str());
     }
     for (FT_Int i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->platform_id != adobe_platform) continue;

@@ -19,11 +19,14 @@
 #include "ext/gd/freetype_library.h"
 #include "ext/gd/outline_raster.h"
 #include "ext/gd/ttf_text.h"
+#include "ext/gd/type1_text.h"
 
 namespace kiv {
 namespace {
 
 constexpr const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* nimbus = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+constexpr const char* nimbus_metrics = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm";
 
 GdImagePointer canvas(int width, int height) {
     GdImagePointer image(gdImageCreate(width, height));
@@ -339,6 +342,83 @@ TEST(GdOutlines, ClippingFarOutlinesKeepsTheirPixels) {
         }
     }
     FT_Done_Face(face);
+}
+
+// The reference renders the whole string at once, mono at two or four times the size, and paints each pixel
+// by its block's count; the module renders glyph by glyph, a tile at a time, only where the image is.
+TEST(GdType1, PaintsTheBlockCountsOfTheWholeString) {
+    FT_Library library = kiv_gd_freetype();
+    auto loaded = Type1Font::load(library, nimbus, std::string(nimbus_metrics));
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Type1Font>>(loaded));
+    Type1Font& font = *std::get<std::shared_ptr<Type1Font>>(loaded);
+    struct Case {
+        std::string_view text;
+        Long size;
+        int x, y;
+    };
+    const Case cases[] = {{"AVWA", 400, -30, 380}, {"Kiv, go", 30, 5, 40}, {"Wg", 90, 650, 480}};
+    for (const int steps : {4, 16}) {
+        for (const Case& c : cases) {
+            GdImagePointer ours = canvas(700, 500);
+            GdImagePointer theirs = canvas(700, 500);
+            const Ramp ramp = kiv_t1_ramp(ours.get(), 1, 0, steps);
+            (void)kiv_t1_ramp(theirs.get(), 1, 0, steps);
+            const std::optional<PixelBox> box =
+                kiv_t1_draw_text(ours.get(), font, {c.text, c.size, 0, 0, 0, c.x, c.y}, ramp);
+            ASSERT_TRUE(box);
+
+            const int n = ramp.subpixels;
+            const double scale = static_cast<double>(c.size) / 1000 * n * 64;
+            // Each glyph is painted as itself, so that where two overlap both count.
+            std::vector<DeviceOutline> glyphs;
+            double pen = 0;
+            for (size_t i = 0; i < c.text.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(c.text[i]);
+                font.add_outline(glyphs.emplace_back(DeviceOutline{.flags = FT_OUTLINE_IGNORE_DROPOUTS}),
+                                 byte, pen, Affine{.xx = scale, .yy = scale});
+                pen += font.advance(byte);
+                if (i + 1 < c.text.size())
+                    pen += static_cast<double>(font.kerning(byte, static_cast<unsigned char>(c.text[i + 1])));
+            }
+            DeviceOutline all;
+            for (const DeviceOutline& glyph : glyphs) all.add(glyph, Affine{});
+            const DeviceBox b = *exact_box(all);
+            const auto left = static_cast<std::int64_t>(std::floor(b.x_min / (64 * n)));
+            const auto descent = static_cast<std::int64_t>(std::floor(b.y_min / (64 * n)));
+            const auto right = static_cast<std::int64_t>(std::ceil(b.x_max / (64 * n)));
+            const auto ascent = static_cast<std::int64_t>(std::ceil(b.y_max / (64 * n)));
+            EXPECT_EQ(box->left, left);
+            EXPECT_EQ(box->descent, descent);
+            EXPECT_EQ(box->right, right);
+            EXPECT_EQ(box->ascent, ascent);
+            const int width = static_cast<int>(right - left), rows = static_cast<int>(ascent - descent);
+            Raster covered{.width = width * n, .rows = rows * n};
+            covered.levels.assign(static_cast<size_t>(width * n) * static_cast<size_t>(rows * n), 0);
+            for (const DeviceOutline& glyph : glyphs) {
+                const auto raster =
+                    render_window(library, glyph, static_cast<double>(left * n * 64),
+                                  static_cast<double>(descent * n * 64), width * n, rows * n, Coverage::mono);
+                ASSERT_TRUE(raster);
+                for (size_t i = 0; i < covered.levels.size(); ++i) covered.levels[i] |= raster->levels[i];
+            }
+            const Raster* raster = &covered;
+            for (int j = 0; j < width; ++j) {
+                for (int k = 0; k < rows; ++k) {
+                    int level = 0;
+                    for (int i = 0; i < n * n; ++i) level += raster->at(j * n + i % n, k * n + i / n);
+                    if (level > 0)
+                        gdImageSetPixel(theirs.get(), static_cast<int>(c.x + left + j),
+                                        static_cast<int>(c.y - ascent + k), ramp.colours[level - 1]);
+                }
+            }
+            const auto mine = pixels_of(*ours), expected = pixels_of(*theirs);
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < mine.size(); ++i)
+                if (mine[i] != expected[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << c.text << " " << steps << " at " << first % 700 << "," << first / 700
+                                  << " " << int(mine[first]) << " vs " << int(expected[first]);
+        }
+    }
 }
 
 }  // namespace
