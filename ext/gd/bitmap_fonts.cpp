@@ -104,10 +104,10 @@ void fn_font_size(Call& call) {
     call.returns(Long{kiv_gd_font_lookup(call.integer(0), loaded).*field});
 }
 
-enum class Part { header, body };
+enum class Section { header, body };
 
-void fail_reading(Call& call, DescriptorStream& stream, Part part) {
-    const char* what = part == Part::header ? "header" : "body";
+void fail_reading(Call& call, DescriptorStream& stream, Section section) {
+    const char* what = section == Section::header ? "header" : "body";
     call.fail("ImageFontLoad: %s while reading %s", stream.at_end() ? "end of file" : "error", what);
 }
 
@@ -173,7 +173,7 @@ void fn_imageloadfont(Call& call) {
     auto* file = dynamic_cast<FileStream*>(opened.stream.get());
     if (!file) return call.fail("ImageFontLoad: unable to open file");
     const String header_bytes = read_fully(*file, font_header_size);
-    if (header_bytes.size() < font_header_size) return fail_reading(call, *file, Part::header);
+    if (header_bytes.size() < font_header_size) return fail_reading(call, *file, Section::header);
     struct stat status {};
     const std::int64_t body_size = fstat(file->descriptor(), &status) == 0
                                        ? std::int64_t{status.st_size} - std::int64_t{font_header_size}
@@ -182,7 +182,7 @@ void fn_imageloadfont(Call& call) {
         std::span<const char, font_header_size>(header_bytes.data(), font_header_size), body_size);
     if (!header) return call.fail("ImageFontLoad: error reading font");
     String glyphs = read_fully(*file, static_cast<size_t>(body_size));
-    if (glyphs.size() < static_cast<size_t>(body_size)) return fail_reading(call, *file, Part::body);
+    if (glyphs.size() < static_cast<size_t>(body_size)) return fail_reading(call, *file, Section::body);
     const Value font = vorn_resource_add(std::make_shared<GdFont>(*header, std::move(glyphs)));
     // Scripts get a number, not the resource, which would go with its last holder.
     vorn_resource_retain(font.as_long());

@@ -29,7 +29,7 @@ FT_Library kiv_gd_freetype() {
         FT_Library library = nullptr;
         if (FT_Init_FreeType(&library) != 0) return nullptr;
         freetype->library.reset(library);
-        // The hinting whose advances come closest to those that the text's first engine gave.
+        // The hinting whose advances come closest to those of the older engine that scripts were written for.
         FT_UInt version = TT_INTERPRETER_VERSION_35;
         FT_Property_Set(library, "truetype", "interpreter-version", &version);
     }

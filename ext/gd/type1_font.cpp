@@ -117,7 +117,7 @@ int Type1Font::space_code() {
         space_code_ = -1;
         for (int c = 0; c < 256; ++c) {
             char name[64] = {};
-            const FT_UInt index = glyph(static_cast<unsigned char>(c)).index;
+            const FT_UInt index = index_of(static_cast<unsigned char>(c));
             if (index != 0 && FT_Get_Glyph_Name(face_.get(), index, name, sizeof name) == 0 &&
                 std::strcmp(name, "space") == 0) {
                 space_code_ = c;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double radians_per_degree = std::numbers::pi / 180;
 constexpr unsigned char blank = ' ';
-constexpr size_t largest_encoding_file = 1 << 20;
+constexpr size_t largest_encoding_file = 1 << 20;  // 256 names, with room for any comments
 
 // The AFM file beside the font: its extension, or the end of its name, becomes ".afm".
 std::optional<std::string> metrics_file(const Path& font) {
@@ -59,7 +59,7 @@ Value box_value(std::initializer_list<std::int64_t> values) {
     return Value(std::move(box));
 }
 
-// t1lib's string box: blanks found at the encoding's space slot, kerning with the next character.
+// The string's box as a whole: blanks found at the encoding's space slot, kerning with the next character.
 CharBox string_box(Type1Font& font, std::string_view text, Long space) {
     const int space_code = font.space_code();
     const std::int64_t space_width = space_code >= 0 ? font.width(static_cast<unsigned char>(space_code)) : 0;

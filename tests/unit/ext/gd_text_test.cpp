@@ -1,5 +1,5 @@
 // The gd module's text against references: libgd's own bitmap-font drawing, and the TrueType layout and
-// blending worked out here on FreeType directly, glyph by glyph as the first engine rasterised them.
+// blending worked out here on FreeType directly, each glyph rasterised whole into its own raster box.
 #include <freetype/ftdriver.h>
 #include <freetype/ftmodapi.h>
 #include <freetype/ftoutln.h>
