@@ -13,7 +13,7 @@ namespace {
 
 struct FreeTypeState {
     struct Done {
-        void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+        void operator()(FT_Library done) const { FT_Done_FreeType(done); }
     };
     std::unique_ptr<FT_LibraryRec_, Done> library;
     bool tried = false;

@@ -67,10 +67,10 @@ FT_UInt Type1Font::index_of(unsigned char c) const {
     return 0;
 }
 
-const Type1Font::Glyph& Type1Font::glyph(unsigned char c) {
-    std::optional<Glyph>& slot = glyphs_[c];
+const Type1Glyph& Type1Font::glyph(unsigned char c) {
+    std::optional<Type1Glyph>& slot = glyphs_[c];
     if (slot) return *slot;
-    Glyph& glyph = slot.emplace();
+    Type1Glyph& glyph = slot.emplace();
     glyph.index = index_of(c);
     FT_Face face = face_.get();
     if (FT_Load_Glyph(face, glyph.index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
@@ -99,7 +99,7 @@ std::int64_t Type1Font::kerning(unsigned char left, unsigned char right) {
 
 // Unslanted, the outline's box with its x extended; slanted, the box of the slanted outline.
 CharBox Type1Font::box(unsigned char c) {
-    const Glyph& g = glyph(c);
+    const Type1Glyph& g = glyph(c);
     if (!g.box) return {};
     if (slant_ == 0) {
         return {saturating_trunc(g.box->x_min * extend_), saturating_trunc(g.box->y_min),

@@ -34,6 +34,14 @@ struct CharBox {
     std::int64_t llx = 0, lly = 0, urx = 0, ury = 0;
 };
 
+// What a font knows of the glyph of a byte code.
+struct Type1Glyph {
+    FT_UInt index = 0;
+    double advance = 0;     // character units
+    DeviceOutline outline;  // character units
+    std::optional<DeviceBox> box;
+};
+
 class Type1Font final : public ResourceObject {
 public:
     static constexpr const char* resource_label = "Type 1 font";
@@ -71,26 +79,19 @@ public:
     double advance(unsigned char c);
 
 private:
-    struct Glyph {
-        FT_UInt index = 0;
-        double advance = 0;     // character units
-        DeviceOutline outline;  // character units
-        std::optional<DeviceBox> box;
-    };
-
     struct FaceDone {
         void operator()(FT_Face face) const { FT_Done_Face(face); }
     };
 
     Type1Font() = default;
-    const Glyph& glyph(unsigned char c);
+    const Type1Glyph& glyph(unsigned char c);
     FT_UInt index_of(unsigned char c) const;
     Affine font_matrix() const { return {.xx = extend_, .xy = slant_}; }
 
     std::unique_ptr<FT_FaceRec_, FaceDone> face_;
     double units_ = 1;                               // character units per font unit
     std::shared_ptr<const Type1Encoding> encoding_;  // null: the font's own
-    std::array<std::optional<Glyph>, 256> glyphs_;
+    std::array<std::optional<Type1Glyph>, 256> glyphs_;
     std::optional<int> space_code_;
     double extend_ = 1;
     double slant_ = 0;
