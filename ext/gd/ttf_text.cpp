@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t open_fonts = 6;
 constexpr size_t glyphs_per_font = 120;
+constexpr size_t bitmaps_per_glyph = 8;
+constexpr std::int64_t largest_kept_bitmap = 1024;  // pixels, as a glyph of some 30 points has
 
 constexpr std::int64_t pixel = 64;
 
@@ -26,6 +28,13 @@ constexpr std::int64_t pixel = 64;
 constexpr std::int64_t floor_pixel(std::int64_t v) {
     return v & ~std::int64_t{63};
 }
+
+// A glyph's whole raster with the pen at one sub-pixel position, which decides every pixel of it.
+struct TtfBitmap {
+    std::int64_t x_phase = 0;  // 64ths of a pixel
+    std::int64_t y_phase = 0;
+    Raster raster;
+};
 
 struct TtfGlyph {
     Long code = 0;
@@ -37,6 +46,7 @@ struct TtfGlyph {
     std::int64_t width = 0;  // of the raster, in pixels
     std::int64_t rows = 0;
     DeviceOutline outline;  // rotated, about the glyph's origin
+    MruCache<TtfBitmap> bitmaps{bitmaps_per_glyph};
 };
 
 struct FaceDone {
@@ -195,49 +205,72 @@ struct Pen {
     std::int64_t yo = 0;
 };
 
-// One band of the glyph's pixels, bottom row first and each row from the left, as the blends are made.
-bool draw_band(FT_Library library, gdImagePtr image, const TtfGlyph& glyph, const TtfText& request,
-               const Pen& pen, Blends& blends, std::int64_t x0, std::int64_t x1, std::int64_t y0,
-               std::int64_t y1) {
+// The image pixels [x0, x1) × [y0, y1) of the glyph.
+std::optional<Raster> rendered(FT_Library library, const TtfGlyph& glyph, const TtfText& request,
+                               const Pen& pen, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+                               std::int64_t y1) {
     const double left = static_cast<double>(pixel * x0 - pixel * request.x - pen.xo);
     const double bottom = static_cast<double>(-pixel * (y1 - 1) + pixel * request.y - pen.yo);
-    const std::optional<Raster> raster =
-        render_window(library, glyph.outline, left, bottom, static_cast<int>(x1 - x0),
-                      static_cast<int>(y1 - y0), glyph.grey ? Coverage::grey : Coverage::mono);
-    if (!raster) return false;
-    for (int row = raster->rows - 1; row >= 0; --row) {
+    return render_window(library, glyph.outline, left, bottom, static_cast<int>(x1 - x0),
+                         static_cast<int>(y1 - y0), glyph.grey ? Coverage::grey : Coverage::mono);
+}
+
+// The raster's pixels from (x0, y0) on, bottom row first and each row from the left, as the blends are made.
+void paint(gdImagePtr image, const Raster& raster, std::int64_t x0, std::int64_t y0, bool grey,
+           Blends& blends) {
+    for (int row = raster.rows - 1; row >= 0; --row) {
         unsigned char* line = image->pixels[y0 + row];
-        for (int column = 0; column < raster->width; ++column) {
-            const unsigned char coverage = raster->at(column, row);
-            const int level = glyph.grey ? (coverage * 4 + 127) / 255 : coverage * 4;
+        for (int column = 0; column < raster.width; ++column) {
+            const unsigned char coverage = raster.at(column, row);
+            const int level = grey ? (coverage * 4 + 127) / 255 : coverage * 4;
             if (level == 0) continue;
             unsigned char& index = line[x0 + column];
             index = blends.at(level, index);
         }
     }
-    return true;
 }
 
-bool draw_glyph(FT_Library library, gdImagePtr image, const TtfGlyph& glyph, const TtfText& request,
-                const Pen& pen, Blends& blends) {
+// A small glyph that lies wholly in the image is rasterised once for each sub-pixel position of the pen; any
+// other only where it meets the image, a band at a time.
+bool draw_glyph(FT_Library library, gdImagePtr image, TtfGlyph& glyph, const TtfText& request, const Pen& pen,
+                Blends& blends) {
     const std::int64_t column =
         request.x + (floor_pixel(pen.xo + 32) + floor_pixel(glyph.x_min + 32)) / pixel;
     const std::int64_t row = request.y - (floor_pixel(pen.yo + 32) + floor_pixel(glyph.y_min + 32)) / pixel;
+    const std::int64_t top = row - glyph.rows + 1;
+    const bool whole = column >= 0 && column + glyph.width <= image->sx && top >= 0 && row < image->sy;
+    if (whole && glyph.width * glyph.rows <= largest_kept_bitmap) {
+        const std::int64_t x_phase = (pen.xo + 32) & 63;
+        const std::int64_t y_phase = (pen.yo + 32) & 63;
+        const TtfBitmap* bitmap = glyph.bitmaps.get(
+            [&](const TtfBitmap& b) { return b.x_phase == x_phase && b.y_phase == y_phase; },
+            [&]() -> std::unique_ptr<TtfBitmap> {
+                std::optional<Raster> raster =
+                    rendered(library, glyph, request, pen, column, column + glyph.width, top, row + 1);
+                if (!raster) return nullptr;
+                return std::make_unique<TtfBitmap>(TtfBitmap{x_phase, y_phase, std::move(*raster)});
+            });
+        if (!bitmap) return false;
+        paint(image, bitmap->raster, column, top, glyph.grey, blends);
+        return true;
+    }
     const std::int64_t x0 = std::max<std::int64_t>(column, 0);
     const std::int64_t x1 = std::min<std::int64_t>(column + glyph.width, image->sx);
-    const std::int64_t y0 = std::max<std::int64_t>(row - glyph.rows + 1, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
     const std::int64_t y1 = std::min<std::int64_t>(row + 1, image->sy);
     if (x0 >= x1 || y0 >= y1) return true;
     const std::int64_t band_width = std::min(x1 - x0, widest_window);
     const std::int64_t band_rows =
         band_width < x1 - x0 ? 1 : std::max<std::int64_t>(largest_window / band_width, 1);
     for (std::int64_t bottom = y1; bottom > y0; bottom -= band_rows) {
-        const std::int64_t top = std::max(bottom - band_rows, y0);
+        const std::int64_t band_top = std::max(bottom - band_rows, y0);
         for (std::int64_t from = x0; from < x1; from += band_width) {
             vorn_poll_interrupt();
-            if (!draw_band(library, image, glyph, request, pen, blends, from, std::min(from + band_width, x1),
-                           top, bottom))
-                return false;
+            const std::int64_t to = std::min(from + band_width, x1);
+            const std::optional<Raster> raster =
+                rendered(library, glyph, request, pen, from, to, band_top, bottom);
+            if (!raster) return false;
+            paint(image, *raster, from, band_top, glyph.grey, blends);
         }
     }
     return true;
@@ -316,7 +349,7 @@ std::variant<TtfCorners, const char*> kiv_ttf_render(gdImagePtr image, const Ttf
         pen.xo = rotated_x(*font, static_cast<double>(pen.x), static_cast<double>(pen.y));
         pen.yo = rotated_y(*font, static_cast<double>(pen.x), static_cast<double>(pen.y));
         const Long code = next_character(*font, text, at);
-        const TtfGlyph* glyph =
+        TtfGlyph* glyph =
             font->glyphs.get([&](const TtfGlyph& g) { return g.code == code && g.grey == grey; },
                              [&] { return load_glyph(*font, code, grey, error); });
         if (!glyph) return error;
