@@ -73,4 +73,26 @@ void fn_jpeg2wbmp(Call& call);
 void fn_png2wbmp(Call& call);
 void fn_image2wbmp(Call& call);
 
+// bitmap_fonts.cpp
+void fn_imageloadfont(Call& call);
+void fn_imagefontwidth(Call& call);
+void fn_imagefontheight(Call& call);
+void fn_imagechar(Call& call);
+void fn_imagecharup(Call& call);
+void fn_imagestring(Call& call);
+void fn_imagestringup(Call& call);
+
+// ttf_functions.cpp
+void fn_imagettftext(Call& call);
+void fn_imagettfbbox(Call& call);
+
+// type1_functions.cpp
+void fn_imagepsloadfont(Call& call);
+void fn_imagepsfreefont(Call& call);
+void fn_imagepsencodefont(Call& call);
+void fn_imagepsextendfont(Call& call);
+void fn_imagepsslantfont(Call& call);
+void fn_imagepstext(Call& call);
+void fn_imagepsbbox(Call& call);
+
 }  // namespace kiv

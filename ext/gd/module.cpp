@@ -116,6 +116,23 @@ constexpr FunctionEntry functions[] = {
     {"imagerectangle", fn_imagerectangle},
     {"imagesetpixel", fn_imagesetpixel},
     {"imagedashedline", fn_imagedashedline},
+    // Bitmap, TrueType and Type 1 text.
+    {"imageloadfont", fn_imageloadfont},
+    {"imagefontwidth", fn_imagefontwidth},
+    {"imagefontheight", fn_imagefontheight},
+    {"imagechar", fn_imagechar},
+    {"imagecharup", fn_imagecharup},
+    {"imagestring", fn_imagestring},
+    {"imagestringup", fn_imagestringup},
+    {"imagettftext", fn_imagettftext},
+    {"imagettfbbox", fn_imagettfbbox},
+    {"imagepsloadfont", fn_imagepsloadfont},
+    {"imagepsfreefont", fn_imagepsfreefont},
+    {"imagepsencodefont", fn_imagepsencodefont},
+    {"imagepsextendfont", fn_imagepsextendfont},
+    {"imagepsslantfont", fn_imagepsslantfont},
+    {"imagepstext", fn_imagepstext},
+    {"imagepsbbox", fn_imagepsbbox},
 };
 
 }  // namespace
