@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/module/library_handle.h"
 #include "engine/module/library_relay.h"
 #include "ext/gd/declared_size.h"
 #include "ext/gd/palette_conversion.h"
@@ -9,11 +10,12 @@
 namespace kiv {
 namespace {
 
-struct GdContextFree {
-    void operator()(gdIOCtxPtr context) const { context->gd_free(context); }
-};
+// A context frees itself through its own slot.
+void free_context(gdIOCtxPtr context) {
+    context->gd_free(context);
+}
 
-using GdContext = std::unique_ptr<gdIOCtx, GdContextFree>;
+using GdContext = LibraryHandle<gdIOCtx, free_context>;
 
 using ContextReader = gdImagePtr (*)(gdIOCtxPtr);
 

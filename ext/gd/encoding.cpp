@@ -2,22 +2,19 @@
 
 #include <fcntl.h>
 
+#include "engine/module/library_handle.h"
 #include "engine/module/library_relay.h"
 #include "main/files/access.h"
 
 namespace kiv {
 namespace {
 
-struct GdBufferFree {
-    void operator()(void* buffer) const { gdFree(buffer); }
-};
-
 template <class Held>
 std::optional<std::string> encode_holding(Held held, const LibraryEncoder& encoder) {
     LibraryRelay relay;
     return relay.call(std::move(held), [&]() -> std::optional<std::string> {
         int size = 0;
-        const std::unique_ptr<void, GdBufferFree> buffer(encoder(&size));
+        const LibraryHandle<void, gdFree> buffer(encoder(&size));
         if (!buffer || size < 0) return std::nullopt;
         return std::string(static_cast<const char*>(buffer.get()), static_cast<size_t>(size));
     });

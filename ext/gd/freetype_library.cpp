@@ -7,15 +7,13 @@
 #include <memory>
 
 #include "engine/core/unit_state.h"
+#include "engine/module/library_handle.h"
 
 namespace kiv {
 namespace {
 
 struct FreeTypeState {
-    struct Done {
-        void operator()(FT_Library done) const { FT_Done_FreeType(done); }
-    };
-    std::unique_ptr<FT_LibraryRec_, Done> library;
+    LibraryHandle<FT_LibraryRec_, FT_Done_FreeType> library;
     bool tried = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/module/library_handle.h"
 #include "engine/module/resources.h"
 
 namespace kiv {
@@ -16,12 +17,8 @@ inline constexpr const char* gd_font_type_name = "gd font";
 inline constexpr const char* gd_ps_font_type_name = "gd PS font";
 inline constexpr const char* gd_ps_encoding_type_name = "gd PS encoding";
 
-struct GdImageFree {
-    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
-};
-
 // Owns an image from the moment libgd returns it.
-using GdImagePointer = std::unique_ptr<gdImage, GdImageFree>;
+using GdImagePointer = LibraryHandle<gdImage, gdImageDestroy>;
 
 // Always a palette image whose clipping rectangle is the whole image: the module, the text renderers and
 // other modules read `pixels` and the palette arrays directly, and libgd's bounds test reads the clip.

@@ -10,6 +10,7 @@
 
 #include "engine/core/bailout.h"
 #include "engine/core/unit_state.h"
+#include "engine/module/library_handle.h"
 #include "ext/gd/freetype_library.h"
 #include "ext/gd/mru_cache.h"
 #include "ext/gd/outline_raster.h"
@@ -49,10 +50,6 @@ struct TtfGlyph {
     MruCache<TtfBitmap> bitmaps{bitmaps_per_glyph};
 };
 
-struct FaceDone {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-
 struct TtfFont {
     std::string key;
     double size = 0;
@@ -60,7 +57,7 @@ struct TtfFont {
     double sine = 0;
     double cosine = 0;
     FT_Matrix rotation{};
-    std::unique_ptr<FT_FaceRec_, FaceDone> face;
+    LibraryHandle<FT_FaceRec_, FT_Done_Face> face;
     FT_CharMap unicode = nullptr;
     FT_CharMap big5 = nullptr;
     FT_CharMap roman = nullptr;

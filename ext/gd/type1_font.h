@@ -13,6 +13,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/module/library_handle.h"
 #include "engine/module/resources.h"
 #include "ext/gd/freetype_library.h"
 #include "ext/gd/image.h"
@@ -79,16 +80,12 @@ public:
     double advance(unsigned char c);
 
 private:
-    struct FaceDone {
-        void operator()(FT_Face face) const { FT_Done_Face(face); }
-    };
-
     Type1Font() = default;
     const Type1Glyph& glyph(unsigned char c);
     FT_UInt index_of(unsigned char c) const;
     Affine font_matrix() const { return {.xx = extend_, .xy = slant_}; }
 
-    std::unique_ptr<FT_FaceRec_, FaceDone> face_;
+    LibraryHandle<FT_FaceRec_, FT_Done_Face> face_;
     double units_ = 1;                               // character units per font unit
     std::shared_ptr<const Type1Encoding> encoding_;  // null: the font's own
     std::array<std::optional<Type1Glyph>, 256> glyphs_;
