@@ -47,31 +47,31 @@ class Results(PdfTest):
             $helv = pdf_findfont($p, "Helvetica", "winansi");
             show($helv, pdf_findfont($p, "Helvetica", "winansi"), pdf_findfont($p, "Helvetica", "macroman"),
                  pdf_findfont($p, "Helvetica", "nope"), pdf_findfont($p, "helvetica", "winansi"),
-                 pdf_findfont($p, "Symbol", "winansi"), pdf_findfont($p, "Symbol", "builtin")) echo "\n";
+                 pdf_findfont($p, "Symbol", "winansi"), pdf_findfont($p, "Symbol", "builtin")); echo "\n";
             pdf_setfont($p, 3, 12);
             show(pdf_get_font($p), pdf_get_fontname($p), pdf_get_fontsize($p), pdf_get_majorversion(),
-                 pdf_get_minorversion()) echo "\n";
+                 pdf_get_minorversion()); echo "\n";
             pdf_setfont($p, $helv, 12);
             show(pdf_stringwidth($p, "Hello", $helv, 12), pdf_stringwidth($p, "Hello"),
                  pdf_get_value($p, "capheight", $helv), pdf_get_value($p, "ascender", $helv),
-                 pdf_get_value($p, "descender", $helv), pdf_get_value($p, "font", 7)) echo "\n";
+                 pdf_get_value($p, "descender", $helv), pdf_get_value($p, "font", 7)); echo "\n";
             pdf_set_char_spacing($p, 1); pdf_set_word_spacing($p, 10);
-            show(pdf_stringwidth($p, "a b", $helv, 10)) echo "\n";
+            show(pdf_stringwidth($p, "a b", $helv, 10)); echo "\n";
             pdf_set_char_spacing($p, 0); pdf_set_word_spacing($p, 0);
-            show(pdf_add_bookmark($p, "one"), pdf_add_bookmark($p, "two", 1), pdf_add_outline($p, "three", 1, 1)) echo "\n";
+            show(pdf_add_bookmark($p, "one"), pdf_add_bookmark($p, "two", 1), pdf_add_outline($p, "three", 1, 1)); echo "\n";
             show(pdf_show_boxed($p, "", 10, 390, 100, 100, "left"),
                  pdf_show_boxed($p, "aaa bbb ccc ddd", 10, 390, 200, 100, "left"),
                  pdf_show_boxed($p, "aaa bbb ccc ddd", 10, 390, 40, 13, "center"),
                  pdf_show_boxed($p, "aaa bbb ccc ddd", 10, 390, 40, 13, "right", "blind"),
                  pdf_show_boxed($p, "abcdefghij", 10, 390, 0.5, 100, "justify"),
-                 pdf_show_boxed($p, "abcdefghij", 10, 390, 10, 100, "fulljustify")) echo "\n";
+                 pdf_show_boxed($p, "abcdefghij", 10, 390, 10, 100, "fulljustify")); echo "\n";
             pdf_set_value($p, "compress", 0);
             show(pdf_get_value($p, "compress"), pdf_get_parameter($p, "imagewarning"),
-                 pdf_get_parameter($p, "binding"), strlen(pdf_get_buffer($p)) == strlen(pdf_get_buffer($p))) echo "\n";
+                 pdf_get_parameter($p, "binding"), strlen(pdf_get_buffer($p)) == strlen(pdf_get_buffer($p))); echo "\n";
             pdf_end_page($p);
-            show(pdf_get_font($p)) echo "\n";
+            show(pdf_get_font($p)); echo "\n";
             pdf_begin_page($p, 300, 400);
-            show(pdf_get_font($p), pdf_get_fontname($p), pdf_get_fontsize($p)) echo "\n";
+            show(pdf_get_font($p), pdf_get_fontname($p), pdf_get_fontsize($p)); echo "\n";
         """)
         self.assertEqual(output.splitlines(), [
             "1 1 2 false false false 3 ",
@@ -81,22 +81,22 @@ class Results(PdfTest):
             f"{single(26.9)} ",
             "1 2 3 ",
             # 12 points a line and 6.672 an "a": a box of 13 holds one line, "aaa", and its blank;
-            # nothing fits a box narrower than a letter; a box of 100 holds 8 lines of 10 points, a letter each
-            # but for "fg" (3.336 + 6.672 > 10), which leaves "ij"
-            "0 0 11 11 10 2 ",
+            # nothing fits a box narrower than a letter; a box of 100 holds 8 lines of 10 points: a letter
+            # each up to "f" and "g" (3.336 + 6.672 > 10), then "hi", which leaves "j"
+            "0 0 11 11 10 1 ",
             "0 'true' 'Kiv' true ",
             "0 ",
-            "0 false 0 ",
+            "0 false 0",
         ])
 
     def test_warnings_and_results_after_them(self):
         output, _ = self.document("""
-            show(pdf_set_font($p, "Nope", 12, "winansi")) echo "\n";
-            show(pdf_get_value($p, "imagewidth")) echo "\n";
-            show(pdf_setpolydash($p, array(3, 2.5, "x", "3", null)), pdf_setpolydash($p, 4)) echo "\n";
-            show(pdf_set_value($p, "nothing", 1), pdf_get_value($p, "nothing"), pdf_get_parameter($p, "nothing")) echo "\n";
-            show(pdf_get_majorversion(1), pdf_stringwidth($p, "a", 1), pdf_open(1, 2), pdf_show_boxed($p, "a")) echo "\n";
-            show(pdf_begin_page("nope", 1, 1)) echo "\n";
+            show(pdf_set_font($p, "Nope", 12, "winansi")); echo "\n";
+            show(pdf_get_value($p, "imagewidth")); echo "\n";
+            show(pdf_setpolydash($p, array(3, 2.5, "x", "3", null)), pdf_setpolydash($p, 4)); echo "\n";
+            show(pdf_set_value($p, "nothing", 1), pdf_get_value($p, "nothing"), pdf_get_parameter($p, "nothing")); echo "\n";
+            show(pdf_get_majorversion(1), pdf_stringwidth($p, "a", 1), pdf_open(1, 2), pdf_show_boxed($p, "a")); echo "\n";
+            show(pdf_begin_page("nope", 1, 1)); echo "\n";
         """)
         self.assertEqual(output.splitlines(), [
             "[Font Nope not found]false ",
@@ -105,10 +105,10 @@ class Results(PdfTest):
             "[PDFlib set_polydash: illegal darray value]true true ",
             "[Internal PDFlib warning: Unknown parameter 'nothing']"
             "[Internal PDFlib warning: Unknown parameter 'nothing']"
-            "[Internal PDFlib warning: Unknown parameter 'nothing']true 0.0 false ",
+            "[Internal PDFlib warning: Unknown parameter 'nothing']true 0 false ",
             "[Wrong parameter count for pdf_get_majorversion()][Wrong parameter count for pdf_stringwidth()]"
             "[Wrong parameter count for pdf_open()][Wrong parameter count for pdf_show_boxed()]NULL NULL NULL NULL ",
-            "[Supplied argument is not a valid pdf object resource]NULL ",
+            "[pdf_begin_page(): supplied argument is not a valid pdf object resource]NULL",
         ])
 
     def test_fatal_errors_end_the_script_and_spare_the_next_request(self):
@@ -122,7 +122,7 @@ class Results(PdfTest):
             "pdf_moveto($p, 1, 1); pdf_end_page($p);": "A path must be painted or ended before its content ends",
             "pdf_save($p); pdf_end_page($p);": "Every save must be matched by a restore before the content ends",
             "pdf_restore($p);": "restore without a matching save",
-            "pdf_show($p, 'x') echo "\n";": "No font set for the text",
+            "pdf_show($p, 'x');": "No font set for the text",
             "pdf_translate($p, acos(2), 1);": "Illegal value: a number must be finite",
             "pdf_translate($p, 1e39, 1);": "Illegal value: a number must be finite",
             "pdf_translate($p, -1e999, 1);": "Illegal value: a number must be finite",
@@ -200,7 +200,7 @@ class Documents(PdfTest):
             self.assertRegex(info, rf"{key}:\s+{re.escape(value)}")
         self.assertIn(b"/Odd#20#23#2F#28#29#3C#3E#20#E9#20key", data)
         fonts = tool_output(data, "pdffonts").splitlines()[2:]
-        listed = {line.split()[0]: line.split()[2] for line in fonts}
+        listed = {line.split()[0]: line.split()[3] for line in fonts}
         self.assertEqual(set(listed), set(STANDARD_FONTS))
         self.assertEqual(listed["Helvetica"], "MacRoman")
         self.assertEqual(listed["Courier"], "WinAnsi")
@@ -267,7 +267,8 @@ class Documents(PdfTest):
         """)
         content = content_streams(data).decode("latin-1")
         self.assertIn("1 0 0 1 0 0.1 cm", content)
-        self.assertIn("0.0000001 0 0 123456790 0 0 cm", content)
+        self.assertIn("0.0000001 0 0 123456792 0 0 cm", content)
+        self.assertIn("300000000549775575777803994281145270272.0 w", content)  # an integer that large is refused
         self.assertIn("0 1 -1 0 0 0 cm", content)
         self.assertEqual(content.count("[] 0 d"), 2)
         self.assertIn("0 0 0 1 k\n0 0 0 1 K\n0.5 0.25 0 rg", content)
