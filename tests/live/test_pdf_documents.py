@@ -298,5 +298,48 @@ class Documents(PdfTest):
         self.assertIn(b"/PaintType 2", data)
 
 
+class Outputs(PdfTest):
+    def test_named_files_and_the_checks_on_their_names(self):
+        os.mkfifo(self.site / "fifo")
+        output = self.run_scripts("""
+            $p = pdf_new();
+            show(pdf_open_file($p, "/elsewhere/out.pdf"), pdf_open_file($p, "out\\0.pdf"), file_exists("out"));
+            show(pdf_open_file($p, "fifo"));
+            show(pdf_open_file($p, "named.pdf"));
+            pdf_begin_page($p, 100, 100);
+            show(pdf_attach_file($p, 0, 0, 9, 9, "/etc/hostname", "", "", "", "pushpin"),
+                 pdf_attach_file($p, 0, 0, 9, 9, "fifo", "", "", "", "pushpin"));
+            pdf_end_page($p); pdf_close($p);
+        """, settings=[f"open_basedir={self.site}"])
+        self.assertEqual(output, "".join([
+            "[open_basedir restriction in effect. File is in wrong directory]false false false ",
+            # a FIFO without a reader is refused at once
+            "[Internal PDFlib warning: Cannot create output file 'fifo': No such device or address]false ",
+            "true ",
+            "[open_basedir restriction in effect. File is in wrong directory]"
+            "[Internal PDFlib warning: Cannot read the file 'fifo' to attach]false true",
+        ]))
+        read_pdf(self, self.site / "named.pdf")
+        self.assertNotIn(b"/FileAttachment", (self.site / "named.pdf").read_bytes())
+
+    def test_file_streams(self):
+        """The document holds its stream: closing it early loses nothing. Pipes and read-only files are refused."""
+        output = self.run_scripts(SAVE + """
+            $fp = fopen("stream.pdf", "w");
+            $p = pdf_open($fp);
+            fclose($fp);
+            pdf_begin_page($p, 100, 100);
+            show(pdf_attach_file($p, 0, 0, 9, 9, "/dev/zero", "", "", "", "pushpin"));
+            pdf_end_page($p); show(pdf_close($p));
+            $pipe = popen("cat", "w"); show(pdf_open($pipe)); pclose($pipe);
+            $read = fopen("stream.pdf", "r"); show(pdf_open($read));
+            $unfinished = pdf_new(); pdf_open_file($unfinished, "unfinished.pdf"); pdf_begin_page($unfinished, 9, 9);
+        """)
+        self.assertEqual(output, "[Internal PDFlib warning: Cannot read the file '/dev/zero' to attach]true "
+                                 "true [pdf_open(): supplied resource is not a valid File-Handle resource]NULL false")
+        read_pdf(self, self.site / "stream.pdf")
+        self.assertEqual((self.site / "unfinished.pdf").read_bytes(), b"%PDF-1.3\n%\xe2\xe3\xcf\xd3\n")
+
+
 if __name__ == "__main__":
     unittest.main()
