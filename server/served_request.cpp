@@ -31,6 +31,7 @@ public:
     }
 
     bool write(std::string_view bytes) override {
+        served_request->wrote_body |= !bytes.empty();
         return ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &record()) >= 0 && is_connected();
     }
 
