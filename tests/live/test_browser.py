@@ -10,6 +10,8 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.expected_conditions import staleness_of
+from selenium.webdriver.support.wait import WebDriverWait
 
 from apache import CHECKOUT, PATIENCE, ApacheTestCase
 
@@ -63,7 +65,10 @@ class InABrowser(ApacheTestCase):
             element.send_keys(text)
 
     def press(self, label):
+        """Returns once the page that the button asked for has replaced this one."""
+        page = self.browser.find_element(By.TAG_NAME, "html")
         self.browser.find_element(By.XPATH, f"//button[normalize-space()='{label}']").click()
+        WebDriverWait(self.browser, PATIENCE).until(staleness_of(page))
 
     def status(self):
         return self.browser.find_element(By.CSS_SELECTOR, "[role=status]").text
