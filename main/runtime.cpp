@@ -8,6 +8,7 @@
 #include "engine/module/directives.h"
 #include "engine/module/functions.h"
 #include "main/build_settings.h"
+#include "main/config/config_mistakes.h"
 #include "main/config/config_table.h"
 #include "main/core_settings.h"
 #include "main/engine_callbacks.h"
@@ -56,6 +57,7 @@ bool start_modules(std::span<const ModuleEntry* const> builtin_modules, const Mo
         kiv_output_write("Unable to start builtin modules\n");
         return false;
     }
+    kiv_config_tell_mistakes();
     kiv_load_configured_extensions();
     kiv_disable_listed_functions();
     return start_module(own_module);

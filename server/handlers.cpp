@@ -53,10 +53,20 @@ void log_time_out(request_rec& request) {
     if (vorn_interrupt_requested == 0) return;
     ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &request, "Kiv: %s ran longer than the server's Timeout",
                   request.filename);
+    served_request->timed_out = true;
     served_request->timer->restart();
 }
 
-void kiv_apache_run_request(request_rec& request, Content content) {
+// A page that the Timeout cut short must not pass for a whole one, which a cache could keep. Once anything
+// has gone to the client, only the log can tell. The status that the script chose would make Apache's page
+// tell of that status instead.
+int answer_after_run(request_rec& request) {
+    if (!served_request->timed_out || served_request->wrote_body || request.sent_bodyct != 0) return OK;
+    request.status = HTTP_OK;
+    return HTTP_INTERNAL_SERVER_ERROR;
+}
+
+int kiv_apache_run_request(request_rec& request, Content content) {
     if (kiv_request_begin(kiv_apache_fill_request_info(request)) == Status::ok) {
         if (content == Content::source) {
             vorn_guard([&] { show_source(Path(request.filename)); });
@@ -67,6 +77,7 @@ void kiv_apache_run_request(request_rec& request, Content content) {
     log_time_out(request);
     kiv_request_end();
     log_time_out(request);
+    return answer_after_run(request);
 }
 
 void prepare_response(request_rec& request) {
@@ -104,8 +115,7 @@ int kiv_apache_handle_request(request_rec& request, Content content) {
     ap_add_common_vars(&request);
     ap_add_cgi_vars(&request);
     served_request->timer.emplace(std::chrono::microseconds(request.server->timeout));
-    kiv_apache_run_request(request, content);
-    return OK;
+    return kiv_apache_run_request(request, content);
 }
 
 int handle_outermost(request_rec& request, Content content) {

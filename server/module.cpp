@@ -35,9 +35,11 @@ void shut_down_with(apr_pool_t* pool) {
 }
 
 // Runs in the parent process after each reading of the configuration: twice at the start, and at every
-// restart.
+// restart. The first reading at the start only checks the configuration, so the runtime waits for the one
+// that will serve, and tells the mistakes in kiv.ini once.
 int kiv_apache_module_init(apr_pool_t* configuration, apr_pool_t* /*log*/, apr_pool_t* /*temporary*/,
                            server_rec* /*server*/) {
+    if (ap_state_query(AP_SQ_MAIN_STATE) == AP_SQ_MS_CREATE_PRE_CONFIG) return OK;
     shut_down_with(configuration);
     Status status = Status::failed;
     vorn_guard(

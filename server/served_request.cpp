@@ -1,11 +1,12 @@
 // The request that this process is serving, and the ServerModule through which the runtime reaches it.
 #include "server/served_request.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "engine/core/ascii.h"
 #include "main/request/variables.h"
 #include "main/server_api/response_headers.h"
+#include "platform/descriptor.h"
 
 namespace kiv {
 namespace {
@@ -20,15 +21,17 @@ public:
     const char* display_name() const override { return "Apache"; }
 
     void log(std::string_view message) override {
-        const std::string line(message);
+        std::string line(message);
         if (served_request == nullptr) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+            // Apache has reopened stderr, whose buffer every process that it forks would write out again.
+            write_all(STDERR_FILENO, line.append("\n"));
         } else {
             ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%s", line.c_str());
         }
     }
 
     bool write(std::string_view bytes) override {
+        served_request->wrote_body |= !bytes.empty();
         return ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &record()) >= 0 && is_connected();
     }
 

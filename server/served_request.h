@@ -20,6 +20,8 @@ struct ServedRequest {
 
     bool body_broke_off = false;
     bool ends_process = false;
+    bool wrote_body = false;
+    bool timed_out = false;
 };
 
 // Null between requests.

@@ -1,11 +1,13 @@
 #include "engine/config/config_parser.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <vector>
 
 #include "engine/config/config_scanner.h"
 #include "engine/module/constants.h"
 #include "engine/value/number_text.h"
+#include "platform/descriptor.h"
 
 namespace kiv {
 namespace {
@@ -56,13 +58,18 @@ private:
     bool parse_statement() {
         switch (token_.kind) {
             case Kind::end_of_line: take(); return true;
-            case Kind::section: callback_(ConfigItem::section, take(), std::nullopt); return true;
+            case Kind::section: {
+                const Long section_line = line();
+                callback_(ConfigItem::section, take(), std::nullopt, section_line);
+                return true;
+            }
             case Kind::word: return parse_entry();
             default: return false;
         }
     }
 
     bool parse_entry() {
+        const Long key_line = line();
         const String key = take();
         std::optional<String> value;
         if (token_.is('=')) {
@@ -71,7 +78,7 @@ private:
             value = is_plain ? String(take()) : parse_expression();
             if (!value) return false;
         }
-        callback_(ConfigItem::entry, key, value);
+        callback_(ConfigItem::entry, key, value, key_line);
         return true;
     }
 
@@ -111,9 +118,11 @@ Status vorn_config_parse_file(const FileHandle& file, ConfigErrors errors,
                               const ConfigParserCallback& callback) {
     ConfigParser parser(file.source, callback);
     if (parser.parse()) return Status::ok;
+    // The line is the scanner's, which has read the token that does not fit: a statement cut short by its
+    // line break is told on the next line.
     const String message = String::format("Error parsing %s on line %d\n", file.name.c_str(), parser.line());
     if (errors == ConfigErrors::to_standard_error) {
-        std::fprintf(stderr, "KIV:  %s", message.c_str());
+        write_all(STDERR_FILENO, String::concat({"KIV:  ", message}).view());
     } else {
         vorn_report_error(Level::core_warning, "%s", message.c_str());
     }

@@ -10,9 +10,10 @@ namespace kiv {
 
 enum class ConfigItem { entry, section };
 
-// Gets each item in the order of the file. A section, and a key that stands alone, have no value.
+// Gets each item in the order of the file. A section, and a key that stands alone, have no value. The line is
+// the one that holds an entry's key; that of a section counts the line break that ends the section.
 using ConfigParserCallback =
-    std::function<void(ConfigItem kind, const String& key, const std::optional<String>& value)>;
+    std::function<void(ConfigItem kind, const String& key, const std::optional<String>& value, Long line)>;
 
 // At start-up there is no output yet to show a warning in.
 enum class ConfigErrors { as_warning, to_standard_error };

@@ -1,6 +1,7 @@
 #include "main/config/config_table.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "engine/core/ascii.h"
 #include "engine/core/registry.h"
 #include "engine/core/unit_state.h"
+#include "main/config/config_mistakes.h"
 #include "main/files/open.h"
+#include "platform/descriptor.h"
 
 namespace kiv {
 namespace {
@@ -31,8 +34,10 @@ std::string search_path() {
     return path;
 }
 
-void take_item(ConfigItem kind, const String& key, const std::optional<String>& value) {
-    if (kind != ConfigItem::entry || !value) return;
+void take_item(ConfigItem kind, const String& key, const std::optional<String>& value, Long line) {
+    if (kind != ConfigItem::entry) return;
+    kiv_config_note_entry(key, value.has_value(), line);
+    if (!value) return;
     if (ascii::equal_nocase(key, "extension")) {
         configuration->extensions.emplace_back(value->view());
     } else if (ascii::equal_nocase(key, "vorn_extension")) {
@@ -46,10 +51,13 @@ void take_item(ConfigItem kind, const String& key, const std::optional<String>& 
 
 // No directive is registered yet, so neither safe mode nor `open_basedir` restricts the search.
 void kiv_config_file_load() {
+    if (const char* folder = std::getenv("KIVRC")) kiv_config_check_search_folder(folder);
     const OpenedStream file = kiv_open_on_include_path(Path(file_name), "r", search_path());
     if (!file) return;
-    vorn_config_parse_file({file.opened_path, file.opened_path, file->read_rest()},
-                           ConfigErrors::to_standard_error, take_item);
+    const String source = file->read_rest();
+    kiv_config_note_file(file.opened_path.view(), source.view());
+    vorn_config_parse_file({file.opened_path, file.opened_path, source}, ConfigErrors::to_standard_error,
+                           take_item);
     configuration->entries.set("cfg_file_path", std::string(file.opened_path.view()));
 }
 
@@ -60,7 +68,7 @@ std::optional<std::string_view> kiv_config_lookup_string(std::string_view name) 
 
 void kiv_load_configured_extensions() {
     for (size_t i = 0; i < configuration->engine_extension_count; ++i) {
-        std::fputs("Extensions are not supported on this platform.\n", stderr);
+        write_all(STDERR_FILENO, "Extensions are not supported on this platform.\n");
     }
     for (const std::string& name : configuration->extensions) kiv_dl_unsupported(name.c_str());
 }

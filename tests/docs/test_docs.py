@@ -17,14 +17,23 @@ HOST = pathlib.Path(os.environ["KIV_BUILD"]) / "kiv-run"
 SERVER_TABLE = ROOT / "server/script_module.cpp"
 
 
-def run(source, settings=("html_errors=0",)):
-    """Runs a script in a scratch folder and returns what it printed, with the folder written {dir}."""
+def run(source, settings=("html_errors=0",), request=""):
+    """Runs a script in a scratch folder and returns what it printed, with the folder written {dir}.
+
+    The request is lines of NAME=VALUE for the environment, then an empty line and the body, whose lines end in
+    CR LF as a browser sends them."""
+    variables, _, body = request.partition("\n\n")
+    body = body.replace("\n", "\r\n").encode()
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
-        (root / "kiv.ini").write_text("\n".join(settings) + "\n")
+        (root / "kiv.ini").write_text("\n".join([*settings, f"session.save_path={folder}"]) + "\n")
         (root / "page.kiv").write_text(source)
         environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": folder, "TMPDIR": folder}
-        done = subprocess.run([HOST, root / "page.kiv"], env=environment, cwd=root, capture_output=True, timeout=60)
+        environment |= dict(line.split("=", 1) for line in variables.splitlines())
+        if body:
+            environment |= {"REQUEST_METHOD": "POST", "CONTENT_LENGTH": str(len(body))}
+        done = subprocess.run([HOST, root / "page.kiv"], input=body, env=environment, cwd=root, capture_output=True,
+                              timeout=60)
         if done.returncode != 0:
             raise AssertionError(f"the script ended with status {done.returncode}: {done.stderr.decode()}")
         return done.stdout.decode().replace(str(root / "page.kiv"), "{file}").replace(folder, "{dir}")
@@ -55,11 +64,11 @@ class Lists(unittest.TestCase):
 class Guide(unittest.TestCase):
     def test_examples_print_what_the_guide_shows(self):
         text = (DOCS / "language.md").read_text()
-        pairs = re.findall(r"```kiv\n(.*?)```\n\n```output\n(.*?)```", text, re.DOTALL)
-        self.assertGreater(len(pairs), 10)
-        for source, output in pairs:
+        examples = re.findall(r"```kiv\n(.*?)```\n\n(?:```request\n(.*?)```\n\n)?```output\n(.*?)```", text, re.DOTALL)
+        self.assertGreater(len(examples), 10)
+        for source, request, output in examples:
             with self.subTest(source.splitlines()[1]):
-                self.assertEqual(run(source), output)
+                self.assertEqual(run(source, request=request), output)
 
 
 if __name__ == "__main__":

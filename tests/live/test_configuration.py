@@ -224,5 +224,45 @@ class InstalledFiles(unittest.TestCase):
         self.assertEqual(settings("".join(f"{name} ={value}\n" for name, value in sample.items())), defaults)
 
 
+class Mistakes(unittest.TestCase):
+    """What is wrong with kiv.ini or KIVRC is told once at each start, and the server starts all the same."""
+
+    @staticmethod
+    def told(server):
+        return [line for line in server.log().splitlines() if line.startswith(("Kiv", "KIV"))]
+
+    def test_mistakes_in_the_file(self):
+        ini = 'dispaly_errors = 1\nbroken line\nquoted = "On\n[section\nextension = a.so\nprecision = (1\n'
+        with Apache(ini, processes=3) as server:
+            path = server.root / "kiv.ini"
+            # The two lines of the default settings come first.
+            expected = [
+                f"KIV:  Error parsing {path} on line 9",
+                f"Kiv Notice:  unknown directive `dispaly_errors` in {path} line 3",
+                f'Kiv Warning:  no "=" after `broken line` in {path} line 4; the line is ignored',
+                f"Kiv Warning:  unclosed quote in {path} line 5",
+                f"Kiv Notice:  unknown directive `quoted` in {path} line 5",
+                f"Kiv Warning:  unclosed section `[section` in {path} line 6; the line is ignored",
+                "Kiv Warning:  Cannot dynamically load a.so - dynamic modules are not supported in Unknown on line 0",
+            ]
+            self.assertEqual(server.run('<?kiv echo get_cfg_var("dispaly_errors"), ini_get("precision");').text, "114")
+            self.assertEqual(self.told(server), expected)
+            # Every process ends at a restart, and none may write them once more.
+            server.restart_gracefully()
+            self.assertEqual(self.told(server), expected * 2)
+
+    def test_a_kivrc_that_names_no_folder_with_a_kiv_ini(self):
+        folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        (folder / "kiv.ini").write_text("precision = 3\n")
+        (folder / "empty").mkdir()
+        for kivrc, expected in [
+            (f"{folder}/kiv.ini", f"{folder}/kiv.ini, which is no folder: it names the folder that holds kiv.ini"),
+            (f"{folder}/empty", f"{folder}/empty, which holds no kiv.ini"),
+        ]:
+            with self.subTest(kivrc), Apache(env={"KIVRC": kivrc}) as server:
+                self.assertEqual(server.run('<?kiv echo ini_get("precision");').text, "14")
+                self.assertEqual(self.told(server), [f"Kiv Warning:  KIVRC names {expected}"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -61,6 +61,15 @@ class RequestsThatEndBadly(ApacheTestCase):
         self.assertEqual(self.note.read_text(), "status 0")
         self.assertIn("ran longer than the server's Timeout", self.server.log())
 
+    def test_a_script_that_the_timeout_ends_before_it_has_printed_anything_fails(self):
+        for code in ['header("Set-Cookie: half=done"); for (;;);',
+                     'function endless() { for (;;); } register_shutdown_function("endless");']:
+            logged = self.server.log().count("ran longer")
+            response = self.server.run(MESS + code, self.query)
+            self.assertEqual((response.status, response.headers["Set-Cookie"]), (500, None), code)
+            self.assertIn("Internal Server Error", response.text)
+            self.assertGreater(self.server.log().count("ran longer"), logged)
+
     def test_the_timeout_ends_a_wait_and_then_an_endless_shutdown_function(self):
         script = """<?kiv function last() { echo "last"; for (;;); } register_shutdown_function("last");
                     $first = fopen("lock", "w"); flock($first, LOCK_EX);

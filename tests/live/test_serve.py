@@ -4,6 +4,7 @@ import contextlib
 import http.client
 import os
 import pathlib
+import pwd
 import re
 import shutil
 import signal
@@ -17,6 +18,7 @@ import urllib.request
 from apache import CHECKOUT, PATIENCE, free_port, wait_until
 
 SERVE = CHECKOUT / "serve"
+NOBODY = pwd.getpwnam("nobody")
 opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
 
@@ -49,13 +51,13 @@ class Serve(unittest.TestCase):
         self.folder.chmod(0o755)
 
     @contextlib.contextmanager
-    def serving(self, *arguments, command=SERVE, env=None, stop=signal.SIGTERM):
+    def serving(self, *arguments, command=SERVE, env=None, stop=signal.SIGTERM, as_user=()):
         """Gives the URL. Afterwards checks that the signal leaves nothing behind."""
         port = free_port()
         self.terminal = self.folder / "terminal"
         with open(self.terminal, "w") as terminal:
-            process = subprocess.Popen([command, "--port", str(port), *arguments], stdout=terminal, stderr=terminal,
-                                       cwd=self.folder, env=os.environ | (env or {}),
+            process = subprocess.Popen([*as_user, command, "--port", str(port), *arguments], stdout=terminal,
+                                       stderr=terminal, cwd=self.folder, env=os.environ | (env or {}),
                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         try:
             wait_until(lambda: "Command line" in self.terminal.read_text() or process.poll() is not None, "./serve")
@@ -78,6 +80,9 @@ class Serve(unittest.TestCase):
             (checkout / name).symlink_to(CHECKOUT / name)
 
         with self.serving(command=checkout / "serve", stop=signal.SIGINT) as url:
+            self.assertIn(f"The server runs as www-data, who may read {checkout}/examples while", self.terminal.read_text())
+            (checkout / "examples/added.kiv").write_text("<?kiv echo 'added';")
+            self.assertEqual(fetch(url + "added.kiv"), "added")
             pages = re.findall(r'href="(\w+)\.kiv"', fetch(url))
             self.assertIn("hello", pages)
             for page in pages:
@@ -88,6 +93,9 @@ class Serve(unittest.TestCase):
             body = b'--B\r\nContent-Disposition: form-data; name="document"; filename="a"\r\n\r\nabc\r\n--B--\r\n'
             self.assertIn("900150983cd24fb0d6963f7d28e17f72",
                           fetch(url + "upload.kiv", body, {"Content-Type": "multipart/form-data; boundary=B"}))
+        # What serve gave, it takes back.
+        for path in checkout, checkout / "examples", checkout / "examples/added.kiv":
+            self.assertNotIn("www-data", subprocess.run(["getfacl", "-p", path], capture_output=True, text=True).stdout)
 
     def test_a_folder_of_ones_own(self):
         site = self.folder / 'a "site" [1]'
@@ -98,16 +106,53 @@ class Serve(unittest.TestCase):
             site / ".htaccess": "kiv_value highlight.bg red",
             site / "index.kiv": '<?kiv error_log("for the terminal"); echo 1 / 3, ini_get("highlight.bg");',
             site / "shown.kivs": "<?kiv echo 1;",
+            site / "environment.kiv": '<?kiv echo implode(",", array_keys($_ENV));',
         }.items():
             path.write_text(text)
             path.chmod(0o644)
 
-        with self.serving(site.name, env={"KIVRC": "."}) as url:
+        with self.serving(site.name, "--env", "GIVEN=1", env={"KIVRC": ".", "LANG": "C.UTF-8", "TZ": "UTC", "SECRET": "x"}) as url:
+            self.assertIn(f"Settings: {self.folder}/kiv.ini\n", self.terminal.read_text())
             self.assertEqual(address_space_of(self.scratch), 4 << 30)
             self.assertEqual(fetch(url), "0.333red")
             self.assertIn("&lt;?kiv", fetch(url + "shown.kivs"))
             self.assertEqual(fetch(url + ".htaccess"), 403)
             wait_until(lambda: "for the terminal" in self.terminal.read_text(), "the error log")
+            wait_until(lambda: '"GET /shown.kivs HTTP/1.1" 200' in self.terminal.read_text(), "the access log")
+            self.assertEqual(fetch(url + "environment.kiv"), "PATH,LANG,TZ,KIVRC,GIVEN")
+
+    def test_a_folder_that_only_its_owner_may_read(self):
+        site = self.folder / "site"
+        site.mkdir(0o700)
+        (site / "index.kiv").write_text("<?kiv $user = posix_getpwuid(posix_geteuid()); echo $user['name'];")
+        for path in site, site / "index.kiv":
+            os.chown(path, NOBODY.pw_uid, NOBODY.pw_gid)
+        with self.serving(site.name) as url:
+            self.assertIn(f"The server runs as nobody, who owns {site}.", self.terminal.read_text())
+            self.assertEqual(fetch(url), "nobody")
+
+    def test_as_a_normal_user(self):
+        """From a checkout that the user may run but not change, as the README's examples are written."""
+        checkout = self.folder / "shared"
+        for name in "conf", "tools":
+            shutil.copytree(CHECKOUT / name, checkout / name)
+        for name in "serve", "packages.txt", "build/release/libkiv4.so":
+            (checkout / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(CHECKOUT / name, checkout / name)
+        home = self.folder / "home"
+        for folder, mode in [(home, 0o700), (home / "site", 0o755), (home / "closed", 0)]:
+            folder.mkdir(mode)
+            os.chown(folder, NOBODY.pw_uid, NOBODY.pw_gid)
+        (home / "site/index.kiv").write_text("<?kiv echo 'served';")
+        as_nobody = ["setpriv", "--reuid", "nobody", "--regid", str(NOBODY.pw_gid), "--clear-groups"]
+
+        with self.serving(f"{home}/site", command=checkout / "serve", as_user=as_nobody, env={"HOME": str(home)}) as url:
+            self.assertEqual(fetch(url), "served")
+        run = subprocess.run([*as_nobody, checkout / "serve", "closed"], cwd=home, capture_output=True, text=True,
+                             timeout=PATIENCE)
+        self.assertEqual((run.returncode, run.stdout), (1, ""))
+        self.assertEqual(run.stderr, f"serve: nobody cannot read {home}/closed; make it readable with: "
+                                     f"chmod -R u+rX {home}/closed\n")
 
     def test_a_script_that_outgrows_the_memory_setting_ends_its_process_with_a_message(self):
         site = self.folder / "site"
@@ -124,12 +169,10 @@ class Serve(unittest.TestCase):
             self.assertEqual(fetch(url), "served")
 
     def test_each_mistake_gets_one_line(self):
-        (self.folder / "closed").mkdir(0)
         busy = self.enterContext(socket.create_server(("127.0.0.1", 0))).getsockname()[1]
         for arguments, expected in [
             (["--port", str(busy)], f"port {busy} is already in use"),
             (["missing"], "there is no folder missing"),
-            (["closed"], "cannot read"),
             (["--port", "http"], "not a port number"),
             (["--memory", "4GB"], "not a size"),
         ]:

@@ -121,7 +121,7 @@ void kiv_browscap_startup() {
 
     Browser* current = nullptr;
     const auto kiv_browscap_entry = [&](ConfigItem kind, const String& key,
-                                        const std::optional<String>& value) {
+                                        const std::optional<String>& value, Long /*line*/) {
         if (kind == ConfigItem::section) {
             current = &browsers->set(key, Browser(key));
         } else if (current != nullptr) {

@@ -12,7 +12,8 @@ namespace {
 Array read_entries(const FileHandle& file, bool by_section) {
     Array entries;
     Array* current = &entries;
-    const auto store = [&](ConfigItem kind, const String& key, const std::optional<String>& value) {
+    const auto store = [&](ConfigItem kind, const String& key, const std::optional<String>& value,
+                           Long /*line*/) {
         if (kind == ConfigItem::section && by_section) current = &entries.set(key, Array())->table();
         if (value) current->set(key, *value);
     };
