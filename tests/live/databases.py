@@ -5,10 +5,11 @@
             with MariaDb() as server:
                 ...server.port, server.socket, server.user, server.password, server.database
 
-A server runs as an unprivileged user, since MariaDB refuses root, in a folder of its own that the test removes.
-The machine's own server, if any, is never used.
+A server runs as an unprivileged user, since MariaDB and PostgreSQL refuse root, in a folder of its own that the
+test removes. The machine's own server, if any, is never used.
 """
 
+import glob
 import os
 import pathlib
 import pwd
@@ -32,6 +33,16 @@ def _as_service_user():
     return ["setpriv", f"--reuid={SERVICE_USER}", "--regid=nogroup", "--clear-groups"]
 
 
+def _service_folder(prefix):
+    """A folder that the server's user owns, under /tmp, whose every folder that user can search."""
+    root = pathlib.Path(tempfile.mkdtemp(prefix=prefix, dir="/tmp")).resolve()
+    root.chmod(0o755)
+    if os.geteuid() == 0:
+        entry = pwd.getpwnam(SERVICE_USER)
+        os.chown(root, entry.pw_uid, entry.pw_gid)
+    return root
+
+
 class MariaDb:
     """A MariaDB server with an account that logs in with a password over TCP and the socket."""
 
@@ -40,18 +51,16 @@ class MariaDb:
     database = "kivtest"
 
     def __init__(self):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="kiv-mariadb-", dir="/tmp")).resolve()
+        self.root = _service_folder("kiv-mariadb-")
         self.data = self.root / "data"
         self.socket = self.root / "server.sock"
         self.temporary = self.root / "tmp"
         self.port = None
         self.process = None
-        self.root.chmod(0o755)
         self.temporary.mkdir()
         if os.geteuid() == 0:
             entry = pwd.getpwnam(SERVICE_USER)
-            for folder in self.root, self.temporary:
-                os.chown(folder, entry.pw_uid, entry.pw_gid)
+            os.chown(self.temporary, entry.pw_uid, entry.pw_gid)
 
     def __enter__(self):
         try:
@@ -122,4 +131,90 @@ class MariaDb:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def _postgresql_program(name):
+    """Debian keeps the server's programs out of PATH, in a folder for each major version."""
+    found = sorted(glob.glob(f"/usr/lib/postgresql/*/bin/{name}"), key=lambda path: int(path.split("/")[4]))
+    if not found:
+        raise AssertionError(f"no PostgreSQL {name}: install the postgresql package")
+    return found[-1]
+
+
+class PostgreSql:
+    """A PostgreSQL server with a role that logs in with a password (scram) over TCP, and a database that it owns.
+    The superuser "postgres" may log in over the private socket in `socket_folder` without one."""
+
+    user = "kiv"
+    password = "secret word"
+    database = "kivtest"
+    superuser = "postgres"
+
+    def __init__(self):
+        self.root = _service_folder("kiv-postgresql-")
+        self.data = self.root / "data"
+        self.socket_folder = self.root
+        self.port = None
+
+    def __enter__(self):
+        try:
+            self._install()
+            self.start()
+            self.admin(f"CREATE ROLE {self.user} LOGIN PASSWORD '{self.password}'", database="postgres")
+            self.admin(f"CREATE DATABASE {self.database} OWNER {self.user}", database="postgres")
+        except BaseException:
+            self._discard()
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        self._discard()
+
+    def _as_owner(self, *command, check=True):
+        return subprocess.run([*_as_service_user(), *command], check=check, capture_output=True, text=True,
+                              timeout=PATIENCE, stdin=subprocess.DEVNULL)
+
+    def _install(self):
+        password_file = self.root / "superuser.pw"
+        password_file.write_text("unused\n")
+        if os.geteuid() == 0:
+            entry = pwd.getpwnam(SERVICE_USER)
+            os.chown(password_file, entry.pw_uid, entry.pw_gid)
+        password_file.chmod(0o600)
+        self._as_owner(_postgresql_program("initdb"), "-D", str(self.data), "-U", self.superuser,
+                       f"--pwfile={password_file}", "-A", "scram-sha-256", "--auth-local=trust", "-E", "UTF8",
+                       "--locale=C.UTF-8", "--no-sync")
+        password_file.unlink()
+
+    def log(self):
+        path = self.root / "server.log"
+        return path.read_text(errors="backslashreplace") if path.exists() else ""
+
+    def start(self):
+        """Starts the server, on the port it had before if it ran already."""
+        self.port = self.port or free_port()
+        options = (f"-k {self.socket_folder} -p {self.port} -c listen_addresses=127.0.0.1 -c fsync=off")
+        run = self._as_owner(_postgresql_program("pg_ctl"), "-D", str(self.data), "-l",
+                             str(self.root / "server.log"), "-w", "-o", options, "start", check=False)
+        if run.returncode != 0:
+            raise AssertionError(f"PostgreSQL did not start:\n{run.stdout}{run.stderr}{self.log()}")
+
+    def stop(self):
+        if (self.data / "postmaster.pid").exists():
+            self._as_owner(_postgresql_program("pg_ctl"), "-D", str(self.data), "-w", "-m", "fast", "stop",
+                           check=False)
+
+    def admin(self, statements, database=None):
+        """Runs statements as the superuser, and returns what they printed, one row a line, fields by "|"."""
+        run = subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", str(self.socket_folder),
+                              "-p", str(self.port), "-U", self.superuser, "-d", database or self.database,
+                              "-c", statements], capture_output=True, text=True, timeout=PATIENCE,
+                             stdin=subprocess.DEVNULL)
+        if run.returncode != 0:
+            raise AssertionError(f"{statements!r} failed: {run.stderr}")
+        return run.stdout
+
+    def _discard(self):
+        self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
