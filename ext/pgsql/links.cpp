@@ -55,7 +55,7 @@ std::optional<LinkRequest> read_request(Call& call) {
     PgsqlTarget& target = request.target;
     if (count == 1) {
         target.connection_string = std::string(texts[0].view());
-        request.key = persistent_key_text({"connection string", *target.connection_string});
+        request.key = persistent_pool::key_text({"connection string", *target.connection_string});
         return request;
     }
     target.host = texts[0].view();
@@ -63,7 +63,7 @@ std::optional<LinkRequest> read_request(Call& call) {
     target.database = texts[count - 1].view();
     if (count >= 4) target.options = texts[2].view();
     if (count == 5) target.tty = texts[3].view();
-    request.key = persistent_key_text(
+    request.key = persistent_pool::key_text(
         {"parameters", target.host, target.port, target.options, target.tty, target.database});
     return request;
 }
