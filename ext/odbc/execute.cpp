@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -68,6 +69,22 @@ bool take_values(const ArrayRef& values, std::vector<Parameter>& parameters) {
     return false;
 }
 
+// A driver may describe the parameters only until the statement has run once with them, so what it said the
+// first time is kept for the later executions. Without a description a parameter is a VARCHAR as long as the
+// value.
+OdbcParameterType describe(OdbcResult& result, SQLUSMALLINT number, size_t value_size) {
+    OdbcParameterType type;
+    SQLSMALLINT nullable = 0;
+    if (cli_succeeded(SQLDescribeParam(result.statement(), number, &type.sql_type, &type.precision,
+                                       &type.scale, &nullable))) {
+        result.parameter_types.insert_or_assign(number, type);
+        return type;
+    }
+    if (const auto known = result.parameter_types.find(number); known != result.parameter_types.end())
+        return known->second;
+    return {SQL_VARCHAR, std::max<SQLULEN>(value_size, 1), 0};
+}
+
 enum class Bound { all, refused };
 
 Bound bind_parameters(OdbcResult& result, std::vector<Parameter>& parameters) {
@@ -75,14 +92,8 @@ Bound bind_parameters(OdbcResult& result, std::vector<Parameter>& parameters) {
     for (size_t index = 0; index < parameters.size(); ++index) {
         Parameter& parameter = parameters[index];
         const auto number = static_cast<SQLUSMALLINT>(index + 1);
-        SQLSMALLINT sql_type = 0, scale = 0, nullable = 0;
-        SQLULEN precision = 0;
-        if (!cli_succeeded(SQLDescribeParam(statement, number, &sql_type, &precision, &scale, &nullable))) {
-            sql_type = SQL_VARCHAR;
-            precision = std::max<SQLULEN>(parameter.value.size(), 1);
-            scale = 0;
-        }
-        const SQLSMALLINT buffer_type = buffer_type_of(sql_type);
+        const OdbcParameterType type = describe(result, number, parameter.value.size());
+        const SQLSMALLINT buffer_type = buffer_type_of(type.sql_type);
         SQLPOINTER data = const_cast<char*>(parameter.value.data());  // never null, for the empty string too
         if (const std::optional<std::string_view> name = file_name_of(parameter.value.view())) {
             parameter.file = open_parameter_file(*name);
@@ -97,8 +108,8 @@ Bound bind_parameters(OdbcResult& result, std::vector<Parameter>& parameters) {
             parameter.length =
                 parameter.is_null ? SQL_NULL_DATA : static_cast<SQLLEN>(parameter.value.size());
         }
-        SQLBindParameter(statement, number, SQL_PARAM_INPUT, buffer_type, sql_type, precision, scale, data, 0,
-                         &parameter.length);
+        SQLBindParameter(statement, number, SQL_PARAM_INPUT, buffer_type, type.sql_type, type.precision,
+                         type.scale, data, 0, &parameter.length);
     }
     return Bound::all;
 }

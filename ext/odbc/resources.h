@@ -1,6 +1,7 @@
 // The resources of the odbc module: link ids, and the results of statements on them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct OdbcColumn {
     std::optional<std::string_view> bound_value() const;
 };
 
+// What the driver said of a parameter of a prepared statement.
+struct OdbcParameterType {
+    SQLSMALLINT sql_type = SQL_VARCHAR;
+    SQLULEN precision = 0;
+    SQLSMALLINT scale = 0;
+};
+
 // The binary modes.
 enum : Long { odbc_binmode_passthru = 0, odbc_binmode_return = 1, odbc_binmode_convert = 2 };
 
@@ -80,6 +88,7 @@ public:
 
     std::vector<OdbcColumn> columns;
     SQLSMALLINT parameter_count = 0;
+    std::map<SQLUSMALLINT, OdbcParameterType> parameter_types;  // as the driver last described them
     bool fetch_absolute = false;  // rows come by SQLExtendedFetch, else by SQLFetch
     Long longreadlen = 0;         // 0 or less passes long values through
     Long binmode = odbc_binmode_return;
