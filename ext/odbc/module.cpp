@@ -124,26 +124,13 @@ Status kiv_odbc_request_startup() {
     return Status::ok;
 }
 
-// The driver manager's own version, which it gives without a connection to any data source.
-std::string driver_manager_version() {
-    SQLHENV environment = SQL_NULL_HENV;
-    SQLHDBC connection = SQL_NULL_HDBC;
-    std::array<SQLCHAR, 64> version{};
-    SQLSMALLINT length = 0;
-    if (cli_succeeded(SQLAllocEnv(&environment)) && cli_succeeded(SQLAllocConnect(environment, &connection)))
-        SQLGetInfo(connection, SQL_DM_VER, version.data(), version.size() - 1, &length);
-    if (connection != SQL_NULL_HDBC) SQLFreeConnect(connection);
-    if (environment != SQL_NULL_HENV) SQLFreeEnv(environment);
-    return reinterpret_cast<const char*>(version.data());
-}
-
 void kiv_odbc_info(const ModuleEntry& module) {
     kiv_info_table_open();
     kiv_info_header_row({"ODBC Support", "enabled"});
     kiv_info_row({"Active Persistent Links", long_to_text(odbc_persistent_count())});
     kiv_info_row({"Active Links", long_to_text(odbc_link_count())});
     kiv_info_row({"ODBC library", "unixODBC"});
-    kiv_info_row({"ODBC library version", driver_manager_version()});
+    kiv_info_row({"ODBC library version", KIV_ODBC_VERSION});
     kiv_info_row({"ODBC_INCLUDE", KIV_ODBC_INCLUDE});
     kiv_info_row({"ODBC_LFLAGS", KIV_ODBC_LFLAGS});
     kiv_info_row({"ODBC_LIBS", KIV_ODBC_LIBS});

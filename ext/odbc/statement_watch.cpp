@@ -1,10 +1,12 @@
 // The watcher thread, which a process starts at its first watched call.
 #include "ext/odbc/statement_watch.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -43,11 +45,16 @@ struct Watcher {
 Watcher* watcher = nullptr;
 pid_t watcher_process = 0;
 
+// The thread takes no signal: the server's timer must interrupt the request's own waits.
 Watcher& process_watcher() {
     if (watcher == nullptr || watcher_process != getpid()) {
         watcher = new Watcher;
         watcher_process = getpid();
+        sigset_t all, kept;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &kept);
         std::thread([target = watcher] { target->watch(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &kept, nullptr);
     }
     return *watcher;
 }

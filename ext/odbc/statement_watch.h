@@ -6,6 +6,7 @@
 // once and returns, and the script ends at its next poll of the interrupt, outside the driver's frames.
 #pragma once
 
+#include "engine/core/bailout.h"
 #include "ext/odbc/interface.h"
 
 namespace kiv {
@@ -18,10 +19,16 @@ public:
     StatementWatch& operator=(const StatementWatch&) = delete;
 };
 
+// A call that the Timeout cut short ends the script at once, before its failure is reported.
 template <class Run>
 SQLRETURN watched(SQLHSTMT statement, Run run) {
-    const StatementWatch watch(statement);
-    return run();
+    SQLRETURN code = SQL_ERROR;
+    {
+        const StatementWatch watch(statement);
+        code = run();
+    }
+    vorn_poll_interrupt();
+    return code;
 }
 
 }  // namespace kiv
