@@ -57,9 +57,11 @@ OdbcResult::OdbcResult(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stat
       connection_(std::move(connection)),
       statement_(statement) {}
 
+// psqlODBC leaks what it learnt of a prepared statement that never ran, unless its cursor is closed first.
 void OdbcResult::end() {
     if (ended()) return;
     free_columns();
+    SQLFreeStmt(statement_, SQL_CLOSE);
     SQLFreeStmt(std::exchange(statement_, nullptr), SQL_DROP);
 }
 
