@@ -307,6 +307,14 @@ class SecondDriver(OdbcTest):
         self.assertEqual(output, "true true true '1' 'one' '2' '' 'b' 2 true")
 
 
+    def test_connects_of_their_own_lose_nothing(self):
+        # Without a PostgreSQL link to keep it, the driver manager would drop its configuration library at each
+        # disconnect, and with it what it had read; the sanitizer build finds that lost at the process's end.
+        output = self.run_scripts('for ($i = 0; $i < 5; $i++) odbc_close(odbc_connect("kivlite", "", ""));'
+                                  'show(odbc_num_fields(odbc_exec(odbc_pconnect("kivlite", "", ""), "SELECT 1, 2")));')
+        self.assertEqual(output, "2")
+
+
 class UnderApache(unittest.TestCase):
     """What needs the server itself: the environment that finds the data sources, and the Timeout."""
 
