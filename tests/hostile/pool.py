@@ -58,7 +58,9 @@ RESOURCES = [
     'fopen("a", "r+")', "tmpfile()", 'popen("echo a", "r")', 'fsockopen("127.0.0.1", DATA_PORT)',
     'opendir(".")', 'gzopen("a", "r")', 'gzopen("z", "w")', 'ftp_connect("127.0.0.1", FTP_PORT)',
     "meddling_parser()", "mysql_connect()", "mysql_pconnect()", 'mysql_query("SELECT 1 AS a, NULL AS b")',
-    'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")',
+    'mysql_unbuffered_query("SELECT 1 AS a UNION SELECT 2")', 'odbc_connect("kivlite", "", "")',
+    'odbc_pconnect("kivlite", "", "")', """odbc_exec(odbc_connect("kivlite", "", ""), "SELECT 1 AS a, NULL AS b, x'00ff' AS c")""",
+    'odbc_prepare(odbc_pconnect("kivlite", "", ""), "SELECT ? AS a, ? AS b")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
