@@ -61,6 +61,11 @@ class Links(OdbcTest):
         self.assertEqual(output, "true false [odbc: Invalid Cursor type (3)]false [odbc: Invalid Cursor type (-1)]false "
                                  f"{refused}{refused}{refused}false false false 'odbc link persistent'")
 
+    def test_without_persistent_links_a_persistent_connect_is_an_ordinary_one(self):
+        output = self.run_odbc("$p = odbc_pconnect($dsn, $user, $pw); show(get_resource_type($p), $p == odbc_connect($dsn, $user, $pw));",
+                               settings=["odbc.allow_persistent=0"])
+        self.assertEqual(output, "'odbc link' true")
+
     def test_two_logins_never_share_a_link(self):
         self.db.admin("CREATE ROLE a_b LOGIN PASSWORD 'c'; CREATE ROLE a LOGIN PASSWORD 'b_c';", database="postgres")
         self.addCleanup(self.db.admin, "DROP ROLE a_b; DROP ROLE a;", database="postgres")
@@ -177,6 +182,13 @@ class Values(OdbcTest):
             odbc_longreadlen($r, 2147483647); odbc_fetch_into($r, $row, 1); show(strlen($row[0]));""")
         self.assertEqual(output, f"{LONG_TEXT}|true false \0\xffA|'31' |'00ff41' |'303066663431' false false "
                                  "array (\n  0 => '',\n  1 => '',\n) 10000")
+
+    def test_defaults_that_a_script_sets_last_for_its_request(self):
+        read = 'echo strlen(odbc_result(odbc_exec($l, "SELECT body FROM t WHERE id = 1"), 1)), " ";'
+        output = self.run_odbc("odbc_longreadlen(0, 11); odbc_binmode(0, 2);" + read +
+                               'echo bin2hex(odbc_result(odbc_exec($l, "SELECT data FROM t WHERE id = 1"), 1)), " ";',
+                               read + 'echo bin2hex(odbc_result(odbc_exec($l, "SELECT data FROM t WHERE id = 1"), 1));')
+        self.assertEqual(output, "10 303066663431 4095 00ff41")
 
     def test_long_column_names_and_names_that_differ_in_case(self):
         name = "n" * 63
