@@ -102,8 +102,7 @@ Bound bind_parameters(OdbcResult& result, std::vector<Parameter>& parameters) {
                 return Bound::refused;
             }
             parameter.length = SQL_DATA_AT_EXEC;
-            data =
-                reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(index));  // the token of SQLParamData
+            data = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(number));  // SQLParamData's token
         } else {
             parameter.length =
                 parameter.is_null ? SQL_NULL_DATA : static_cast<SQLLEN>(parameter.value.size());
@@ -138,11 +137,12 @@ SQLRETURN send_data_at_execution(SQLHSTMT statement, const std::vector<Parameter
         SQLPOINTER token = nullptr;
         const SQLRETURN code = watched(statement, [&] { return SQLParamData(statement, &token); });
         if (code != SQL_NEED_DATA) return code;
-        const auto index = static_cast<size_t>(reinterpret_cast<std::intptr_t>(token));
-        if (index >= parameters.size() || !parameters[index].file) {
+        // The token is the parameter's number, so that none is a null pointer.
+        const auto number = static_cast<size_t>(reinterpret_cast<std::intptr_t>(token));
+        if (number == 0 || number > parameters.size() || !parameters[number - 1].file) {
             sent = Sent::unknown_token;
         } else {
-            sent = send_file(statement, parameters[index].file);
+            sent = send_file(statement, parameters[number - 1].file);
         }
         if (sent != Sent::all) {
             const int error = errno;

@@ -39,13 +39,13 @@ enum class Kind { prepared, direct };
 // The statement's text goes with SQL_NTS, so a NUL would cut it and run another statement.
 void make_statement(Call& call, Kind kind) {
     if (!call.expect_at_least(2)) return;
-    const Resource<OdbcLink> link = odbc_link_argument(call, 0);
-    if (!link) return;
+    // Converting may run script code, which could close the link: so the lookup comes after.
     const String query = call.string(1);
     if (call.has(2)) call.integer(2);  // the old flags, converted and not used
+    const Resource<OdbcLink> link = odbc_link_argument(call, 0);
+    if (!link) return;
     if (query.view().find('\0') != std::string_view::npos)
         return call.fail("%s(): the query cannot hold a NUL byte", call.name());
-    if (link->connection().closed()) return;
     OdbcConnection& connection = link->connection();
 
     SQLHSTMT handle = SQL_NULL_HSTMT;
@@ -207,12 +207,12 @@ void fn_odbc_rollback(Call& call) {
 // A persistent link may have autocommit turned off; the next request of the process finds it so.
 void fn_odbc_autocommit(Call& call) {
     if (!call.expect_args(1, 2)) return;
+    const std::optional<bool> on = call.has(1) ? std::optional(call.integer(1) != 0) : std::nullopt;
     const Resource<OdbcLink> link = odbc_link_argument(call, 0);
     if (!link) return;
-    if (call.has(1)) {
-        const SQLULEN on = call.integer(1) != 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-        if (link->connection().closed()) return;
-        if (!cli_succeeded(SQLSetConnectOption(link->connection().handle(), SQL_AUTOCOMMIT, on))) {
+    if (on) {
+        if (!cli_succeeded(SQLSetConnectOption(link->connection().handle(), SQL_AUTOCOMMIT,
+                                               *on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF))) {
             odbc_sql_error(&link->connection(), SQL_NULL_HSTMT, "Set autocommit");
             return call.returns(false);
         }

@@ -224,10 +224,12 @@ class Parameters(OdbcTest):
         output = self.run_odbc(f"""
             $p = odbc_prepare($l, "INSERT INTO t (id, data) VALUES (?, ?)");
             show(odbc_execute($p, array(3, "'{self.site}/data.bin'")), odbc_execute($p, array(4, "'{self.site}/empty.bin'")));
-            $r = odbc_exec($l, "SELECT md5(data), length(data) FROM t WHERE id > 2 ORDER BY id");
+            $first = odbc_prepare($l, "UPDATE t SET data = ? WHERE id = ?");
+            show(odbc_execute($first, array("'{self.site}/data.bin'", 2)));
+            $r = odbc_exec($l, "SELECT md5(data), length(data) FROM t WHERE id > 1 ORDER BY id");
             while (odbc_fetch_into($r, $row)) show($row[0], $row[1]);""")
-        self.assertEqual(output, f"true true '{hashlib.md5(contents).hexdigest()}' '{len(contents)}' "
-                                 f"'{hashlib.md5(b'').hexdigest()}' '0'")
+        digest = f"'{hashlib.md5(contents).hexdigest()}' '{len(contents)}'"
+        self.assertEqual(output, f"true true true {digest} {digest} '{hashlib.md5(b'').hexdigest()}' '0'")
 
     def test_only_an_admitted_regular_file_is_sent(self):
         os.mkfifo(self.root / "fifo")
