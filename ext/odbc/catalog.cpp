@@ -55,7 +55,7 @@ void catalog(Call& call, unsigned allowed, const char* library_call, Run run) {
         odbc_sql_error(&connection, SQL_NULL_HSTMT, "SQLAllocStmt");
         return call.returns(false);
     }
-    const auto result = std::make_shared<OdbcResult>(link->shared_connection(), handle);
+    const auto result = OdbcResult::open(link->shared_connection(), handle);
     if (watched(handle, [&] { return run.call(handle, converted); }) == SQL_ERROR) {
         odbc_sql_error(&connection, handle, library_call);
         return call.returns(false);

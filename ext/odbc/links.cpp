@@ -167,7 +167,7 @@ void fn_odbc_pconnect(Call& call) {
 // The results made by odbc_exec and odbc_prepare hold a reference of their own on the link's id, which only
 // the request's end gives back: an ordinary link on which a statement ran stays open until then.
 void fn_odbc_close(Call& call) {
-    if (!call.expect_args(1)) return;
+    if (!call.expect_at_least(1)) return;
     const Resource<OdbcLink> link = odbc_link_argument(call, 0);
     if (!link) return;
     end_results_of(link->connection());

@@ -58,6 +58,13 @@ OdbcResult::OdbcResult(std::shared_ptr<OdbcConnection> connection, SQLHSTMT stat
       statement_(statement) {}
 
 // psqlODBC leaks what it learnt of a prepared statement that never ran, unless its cursor is closed first.
+std::shared_ptr<OdbcResult> OdbcResult::open(const std::shared_ptr<OdbcConnection>& connection,
+                                             SQLHSTMT statement) {
+    auto result = std::make_shared<OdbcResult>(connection, statement);
+    connection->add_result(result);
+    return result;
+}
+
 void OdbcResult::end() {
     if (ended()) return;
     free_columns();
@@ -95,7 +102,6 @@ void OdbcResult::bind_columns() {
 }
 
 Value odbc_add_result(const std::shared_ptr<OdbcResult>& result) {
-    result->connection().add_result(result);
     Value id = vorn_resource_add(result);
     odbc_request->ids.push_back(id.as_long());
     return id;

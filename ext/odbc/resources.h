@@ -68,7 +68,11 @@ class OdbcResult final : public ResourceObject {
 public:
     static constexpr const char* resource_label = "ODBC result";
 
-    // With the settings' long-read length and binary mode.
+    // A result of the statement, with the settings' long-read length and binary mode. The connection knows it
+    // from the start, so that a warning's handler that closes the link meanwhile ends it too.
+    static std::shared_ptr<OdbcResult> open(const std::shared_ptr<OdbcConnection>& connection,
+                                            SQLHSTMT statement);
+
     OdbcResult(std::shared_ptr<OdbcConnection> connection, SQLHSTMT statement);
     ~OdbcResult() override { end(); }
 

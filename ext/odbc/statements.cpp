@@ -57,11 +57,11 @@ void make_statement(Call& call, Kind kind) {
         odbc_sql_error(&connection, SQL_NULL_HSTMT, "SQLAllocStmt");
         return call.returns(false);
     }
-    const auto result = std::make_shared<OdbcResult>(link->shared_connection(), handle);
+    const auto result = OdbcResult::open(link->shared_connection(), handle);
 
     SQLUINTEGER directions = 0;
-    if (SQLGetInfo(connection.handle(), SQL_FETCH_DIRECTION, &directions, sizeof directions, nullptr) ==
-            SQL_SUCCESS &&
+    if (cli_succeeded(
+            SQLGetInfo(connection.handle(), SQL_FETCH_DIRECTION, &directions, sizeof directions, nullptr)) &&
         (directions & fetch_absolute_bit) != 0) {
         result->fetch_absolute = true;
         if (SQLSetStmtOption(handle, SQL_CURSOR_TYPE, SQL_CURSOR_DYNAMIC) == SQL_ERROR) {
