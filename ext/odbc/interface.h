@@ -3,7 +3,8 @@
 //
 // Handles are pointers and every length slot is 64 bits wide (SQLLEN, SQLULEN): a narrower slot would let the
 // driver write past it. What a call hands back is narrowed to a script's integer only by the caller, and
-// explicitly. Texts go with SQL_NTS, so none may hold a NUL; the callers refuse such texts first.
+// explicitly. Texts go with SQL_NTS and so end at their first NUL: where a cut text would name something
+// else, the callers refuse it first.
 #pragma once
 
 #include <sql.h>
@@ -13,6 +14,9 @@
 #include <string_view>
 
 namespace kiv {
+
+// The largest buffer that a call's SQLSMALLINT size can describe.
+constexpr size_t cli_largest_text = 32767;
 
 // Both kinds of success; 99 (need data) and 100 (no data) are neither.
 constexpr bool cli_succeeded(SQLRETURN code) {

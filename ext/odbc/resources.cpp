@@ -17,7 +17,7 @@ std::string column_name(SQLHSTMT statement, SQLUSMALLINT column) {
     SQLSMALLINT length = 0;
     SQLColAttributes(statement, column, SQL_COLUMN_NAME, name.data(), first_name_size, &length, nullptr);
     if (length >= first_name_size) {
-        name.assign(static_cast<size_t>(length) + 1, '\0');
+        name.assign(std::min(static_cast<size_t>(length) + 1, cli_largest_text), '\0');
         SQLColAttributes(statement, column, SQL_COLUMN_NAME, name.data(),
                          static_cast<SQLSMALLINT>(name.size()), &length, nullptr);
     }

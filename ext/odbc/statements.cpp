@@ -114,7 +114,7 @@ void fn_odbc_cursor(Call& call) {
 
     constexpr std::string_view prefix = "kiv_curs_";
     constexpr size_t generated_size = prefix.size() + std::numeric_limits<std::uintptr_t>::digits10 + 1;
-    std::string name(std::max<size_t>(longest, generated_size) + 1, '\0');
+    std::string name(std::min(std::max<size_t>(longest, generated_size) + 1, cli_largest_text), '\0');
     SQLSMALLINT length = 0;
     const SQLRETURN code =
         SQLGetCursorName(result->statement(), cli_text(name), static_cast<SQLSMALLINT>(name.size()), &length);
