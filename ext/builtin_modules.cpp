@@ -6,6 +6,7 @@
 #include "ext/ftp/module.h"
 #include "ext/gd/module.h"
 #include "ext/mysql/module.h"
+#include "ext/odbc/module.h"
 #include "ext/pcre/module.h"
 #include "ext/pdf/module.h"
 #include "ext/pgsql/module.h"
@@ -20,9 +21,9 @@ namespace kiv {
 std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
         // In the order of start-up, which scripts see in the list of functions and on the information page.
-        &xml_module,  &standard_module, &session_module, &posix_module, &pgsql_module,
-        &pdf_module,  &pcre_module,     &mysql_module,   &gd_module,    &ftp_module,
-        &exif_module, &dba_module,      &ctype_module,   &zlib_module,
+        &xml_module, &standard_module, &session_module, &posix_module, &pgsql_module,
+        &pdf_module, &pcre_module,     &odbc_module,    &mysql_module, &gd_module,
+        &ftp_module, &exif_module,     &dba_module,     &ctype_module, &zlib_module,
     };
     return modules;
 }

@@ -82,6 +82,15 @@ std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key,
     return nullptr;
 }
 
+std::shared_ptr<PersistentObject> peek(const Kind* kind, const std::string& key) {
+    const Entry* entry = pool->find({kind, key});
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+void remove(const Kind* kind, const std::string& key) {
+    pool->remove({kind, key});
+}
+
 void add(const Kind* kind, const std::string& key, std::shared_ptr<PersistentObject> object) {
     pool->remove({kind, key});
     const Position added = pool->entries.insert(pool->entries.end(), {kind, key, std::move(object)});

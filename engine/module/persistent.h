@@ -56,7 +56,9 @@ template <class T>
 inline constinit Kind kind_of{};
 
 std::shared_ptr<PersistentObject> find(const Kind* kind, const std::string& key, bool& was_dead);
+std::shared_ptr<PersistentObject> peek(const Kind* kind, const std::string& key);
 void add(const Kind* kind, const std::string& key, std::shared_ptr<PersistentObject> object);
+void remove(const Kind* kind, const std::string& key);
 size_t count(const Kind* kind);
 
 }  // namespace persistent_pool
@@ -72,6 +74,13 @@ public:
     // For a list whose length the script chooses, such as the arguments of a call.
     explicit PersistentKey(std::span<const std::string_view> parts)
         : text_(persistent_pool::key_text(parts)) {}
+
+    // The key again, from the text of one made before.
+    static PersistentKey of_text(std::string text) {
+        PersistentKey key({});
+        key.text_ = std::move(text);
+        return key;
+    }
 
     const std::string& text() const { return text_; }
 
@@ -101,6 +110,16 @@ PersistentLookup<T> vorn_persistent_find(const PersistentKey<T>& key) {
 template <class T>
 void vorn_persistent_add(const PersistentKey<T>& key, std::type_identity_t<std::shared_ptr<T>> object) {
     persistent_pool::add(&persistent_pool::kind_of<T>, key.text(), std::move(object));
+}
+
+// Lets the object under the key go, without a liveness test, when `test` says so: a link that its script
+// closed for good.
+template <class T, class Test>
+void vorn_persistent_remove_if(const PersistentKey<T>& key, Test test) {
+    const std::shared_ptr<PersistentObject> object =
+        persistent_pool::peek(&persistent_pool::kind_of<T>, key.text());
+    if (object && test(static_cast<const T&>(*object)))
+        persistent_pool::remove(&persistent_pool::kind_of<T>, key.text());
 }
 
 // What the databases' limits count: the objects of the type in the process, in use or not.

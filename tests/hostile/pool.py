@@ -63,6 +63,9 @@ RESOURCES = [
     'pg_query(pg_connect(""), "BEGIN") ? pg_lo_open(pg_connect(""), pg_lo_create(pg_connect("")), "w+") : 0',
     'pg_query(pg_connect(""), "COPY (SELECT 1) TO STDOUT")',
     'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")', "drawn_image()",
+    'odbc_connect("kivlite", "", "")', 'odbc_pconnect("kivlite", "", "")',
+    """odbc_exec(odbc_connect("kivlite", "", ""), "SELECT 1 AS a, NULL AS b, x'00ff' AS c")""",
+    'odbc_prepare(odbc_pconnect("kivlite", "", ""), "SELECT ? AS a, ? AS b")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,

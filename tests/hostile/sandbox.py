@@ -14,6 +14,8 @@ import struct
 import subprocess
 import time
 
+from databases import odbc_data_sources
+
 # Of processor time. A script that is blocked gets more, since the machine may just be busy.
 SECONDS_UNTIL_TIME_OUT = 1.5
 SECONDS_UNTIL_HUNG = 6
@@ -39,7 +41,7 @@ mysql.default_password = "{database.password}"
 
 # Persistent links and databases stay open from one request to the next, so the first request opens those of the
 # pool, and the descriptors of the requests after it are counted with them.
-WARM_UP = 'mysql_pconnect(); pg_pconnect(""); dba_popen("pool.db", "c", "gdbm");'
+WARM_UP = 'mysql_pconnect(); pg_pconnect(""); dba_popen("pool.db", "c", "gdbm"); odbc_pconnect("kivlite", "", "");'
 
 
 def drop_privileges():
@@ -103,12 +105,14 @@ class Sandbox:
         self._pristine = None
         self._postgres = postgres
         (root / "kiv.ini").write_text(SETTINGS.format(folder=self._folder, database=database))
+        # An ODBC data source that needs no server: a SQLite file beside the scratch folder.
+        self._odbc_environment = odbc_data_sources(root, sqlite=root / "lite.db")
 
     def _start(self):
         environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": self._root, "TMPDIR": self._folder,
                        "HTTP_ACCEPT_ENCODING": "gzip", "QUERY_STRING": "a0=1&a[]=2",
                        "ASAN_OPTIONS": MEMORY_CAP + ":handle_abort=1", "UBSAN_OPTIONS": "print_stacktrace=1",
-                       **self._postgres.client_environment()}
+                       **self._postgres.client_environment(), **self._odbc_environment}
         self._host = subprocess.Popen([f"/proc/self/fd/{self._program}"], pass_fds=[self._program], bufsize=0,
                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                       cwd=self._root, env=environment)

@@ -226,3 +226,27 @@ class PostgreSql:
     def _discard(self):
         self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+POSTGRESQL_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so"
+SQLITE_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
+
+
+def odbc_data_sources(folder, postgresql=None, sqlite=None):
+    """Writes a driver list and data sources of our own into `folder`: "kivpg" for the PostgreSQL server through
+    psqlODBC's ANSI driver, "kivlite" for the SQLite database file. Returns the environment in which the driver
+    manager reads them. CommLog and Debug are off: the package's defaults write every statement to a file in /tmp
+    that anyone may read."""
+    folder = pathlib.Path(folder)
+    (folder / "odbcinst.ini").write_text(f"[kiv postgresql]\nDriver = {POSTGRESQL_DRIVER}\nCommLog = 0\nDebug = 0\n\n"
+                                         f"[kiv sqlite]\nDriver = {SQLITE_DRIVER}\n")
+    sources = []
+    if postgresql:
+        sources.append(f"[kivpg]\nDriver = kiv postgresql\nServername = 127.0.0.1\nPort = {postgresql.port}\n"
+                       f"Database = {postgresql.database}\nCommLog = 0\nDebug = 0\n")
+    if sqlite:
+        sources.append(f"[kivlite]\nDriver = kiv sqlite\nDatabase = {sqlite}\n")
+    (folder / "odbc.ini").write_text("\n".join(sources))
+    for name in "odbcinst.ini", "odbc.ini":
+        (folder / name).chmod(0o644)
+    return {"ODBCSYSINI": str(folder), "ODBCINI": str(folder / "odbc.ini")}

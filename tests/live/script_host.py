@@ -20,6 +20,8 @@ class ScriptTest(unittest.TestCase):
     """Gives each test `self.root`, and in it the folder `self.site`, in which its scripts run."""
 
     maxDiff = None
+    # What the process's environment holds besides the basics.
+    ENVIRONMENT = {}
 
     def setUp(self):
         scratch = tempfile.TemporaryDirectory(prefix="kiv-live-")
@@ -37,7 +39,7 @@ class ScriptTest(unittest.TestCase):
             path.write_text(PRELUDE + script)
             os.chown(path, self.site.stat().st_uid, -1)
         environment = {"PATH": os.defpath, "TZ": "UTC", "KIVRC": str(self.root), "TMPDIR": str(self.root),
-                       **(environment or {})}
+                       **self.ENVIRONMENT, **(environment or {})}
         run = subprocess.run([HOST, *paths], env=environment, cwd=self.root, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL if discard_output else subprocess.PIPE,
                              stderr=subprocess.PIPE, timeout=120)

@@ -139,6 +139,24 @@ TEST_F(PersistentPool, ADeadObjectIsLetGoAndTheCallerTold) {
     EXPECT_EQ(take_hooks(), "");
 }
 
+TEST_F(PersistentPool, AnObjectIsRemovedOnlyWhenTheKeyStillHoldsIt) {
+    const PersistentKey<Link> key{"db"};
+    const auto first = std::make_shared<Link>("first");
+    vorn_persistent_add(key, first);
+    const auto is_first = [&](const Link& link) { return &link == first.get(); };
+    vorn_persistent_remove_if(PersistentKey<Link>::of_text(PersistentKey<Link>{"other"}.text()), is_first);
+    vorn_persistent_add(key, std::make_shared<Link>("second"));
+    take_ended();
+    vorn_persistent_remove_if(key, is_first);
+    EXPECT_EQ(vorn_persistent_count<Link>(), 1U);
+    EXPECT_EQ(take_ended(), std::vector<std::string>{});
+
+    vorn_persistent_remove_if(PersistentKey<Link>::of_text(key.text()), [](const Link&) { return true; });
+    EXPECT_EQ(vorn_persistent_count<Link>(), 0U);
+    EXPECT_EQ(take_ended(), std::vector<std::string>{"second"});
+    EXPECT_EQ(take_hooks(), "");  // no liveness test
+}
+
 TEST_F(PersistentPool, RequestEndReachesEachObjectStillThere) {
     const PersistentKey<Link> victim{"victim"};
     vorn_persistent_add(PersistentKey<Link>{"kept"}, std::make_shared<Link>("kept"));
