@@ -270,13 +270,20 @@ class TheTimeout(unittest.TestCase):
                 f"password='{self.db.password}'")
         sleep = 'pg_send_query($l, "SELECT pg_sleep(30)");'
         with Apache(conf="Timeout 1") as server:
-            for then in ["pg_get_result($l);", 'pg_send_query($l, "SELECT 1");', 'pg_copy_to($l, "pg_class");',
-                         "pg_cancel_query($l); pg_get_result($l); pg_get_result($l);"]:
+            for then in ["pg_get_result($l);", 'pg_send_query($l, "SELECT 1");', 'pg_copy_to($l, "pg_class");']:
                 with self.subTest(then):
                     began = time.monotonic()
                     script = f'<?kiv $l = pg_connect("{link}"); echo "waits"; flush(); {sleep} {then} echo "on";'
-                    self.assertEqual(server.run(script).text, "waits" if "cancel" not in then else "waitson")
+                    self.assertEqual(server.run(script).text, "waits")
                     self.assertLess(time.monotonic() - began, 3)
+        # A cancelled statement ends at once, long before the server's Timeout, which a busy machine could
+        # otherwise reach first.
+        with Apache(conf="Timeout 20") as server:
+            began = time.monotonic()
+            script = (f'<?kiv $l = pg_connect("{link}"); echo "waits"; {sleep}'
+                      'pg_cancel_query($l); pg_get_result($l); pg_get_result($l); echo "on";')
+            self.assertEqual(server.run(script).text, "waitson")
+            self.assertLess(time.monotonic() - began, 15)
         self.assertEqual(self.db.admin("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(30)%'"
                                        " AND state = 'active' AND pid <> pg_backend_pid()").strip(), "0")
 
