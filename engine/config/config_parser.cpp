@@ -107,11 +107,11 @@ private:
 
 }  // namespace
 
-Status vorn_config_parse_file(const FileHandle& file, ConfigErrors errors,
+Status vorn_config_parse_file(const String& name, const String& source, ConfigErrors errors,
                               const ConfigParserCallback& callback) {
-    ConfigParser parser(file.source, callback);
+    ConfigParser parser(source, callback);
     if (parser.parse()) return Status::ok;
-    const String message = String::format("Error parsing %s on line %d\n", file.name.c_str(), parser.line());
+    const String message = String::format("Error parsing %s on line %d\n", name.c_str(), parser.line());
     if (errors == ConfigErrors::to_standard_error) {
         std::fprintf(stderr, "KIV:  %s", message.c_str());
     } else {

@@ -48,8 +48,7 @@ void take_item(ConfigItem kind, const String& key, const std::optional<String>& 
 void kiv_config_file_load() {
     const OpenedStream file = kiv_open_on_include_path(Path(file_name), "r", search_path());
     if (!file) return;
-    vorn_config_parse_file({file.opened_path, file.opened_path, file->read_rest()},
-                           ConfigErrors::to_standard_error, take_item);
+    vorn_config_parse_file(file.opened_path, file->read_rest(), ConfigErrors::to_standard_error, take_item);
     configuration->entries.set("cfg_file_path", std::string(file.opened_path.view()));
 }
 
