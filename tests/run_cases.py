@@ -36,6 +36,7 @@ import time
 DEFAULT_SETTINGS = ["html_errors=0", "error_reporting=2047"]
 SECONDS_FOR_A_CASE = 120
 HOST_OPTIONS = [[], ["--plain"]]  # every case must hold with and without the optimiser
+REUSES = []  # of kept code, in each run that had any
 SETTLING_SECONDS = 1.2  # the host keeps the code of a file only once its times lie this far in the past
 
 
@@ -110,7 +111,8 @@ def run_case(case, host, host_options, prepared=None):
         root, scripts, files = prepared or prepare_case(case, pathlib.Path(scratch).resolve())
         folder = root / "site"
         if prepared:
-            host_options = [*host_options, *(word for file in files for word in ("--compile", file))]
+            host_options = [*host_options, "--count-kept-code"]
+            host_options += [word for file in files for word in ("--compile", file)]
 
         def filled(option):
             return [value.replace("{dir}", str(folder)) for value in case.values_of(option)]
@@ -135,6 +137,8 @@ def run_case(case, host, host_options, prepared=None):
         except subprocess.TimeoutExpired:
             return f"still running after {SECONDS_FOR_A_CASE} seconds"
 
+    if reuses := re.search(rb"kept code reused ([1-9][0-9]*) times", run.stderr):
+        REUSES.append(int(reuses[1]))
     actual = readable(run.stdout).replace(str(folder), "{dir}").rstrip("\n")
     expected = case.texts_of("output")[0].rstrip("\n")
     if actual == expected and run.returncode == 0:
@@ -167,7 +171,8 @@ def main():
                 if problem := run_case(case, host, [], files):
                     failures += 1
                     print(f"FAILED {case.place}: {case.name} --kept\n{problem}\n")
-        print(f"{len(cases) - failures} passed, {failures} failed")
+        print(f"{len(cases) - failures} passed, {failures} failed; kept code stood in {sum(REUSES)} times",
+              f"in {len(REUSES)} cases")
         return 1 if failures or not cases else 0
     for case in cases:
         for options in HOST_OPTIONS:
