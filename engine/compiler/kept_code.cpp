@@ -9,8 +9,9 @@
 namespace kiv {
 namespace {
 
-constexpr size_t most_kept_files = 2048;
-constexpr size_t most_kept_bytes = size_t{64} << 20;
+// Each process of a prefork server keeps its own.
+constexpr size_t most_kept_files = 1024;
+constexpr size_t most_kept_bytes = size_t{16} << 20;
 
 // Longer than a tick of any file system's clock.
 constexpr std::chrono::seconds settling_time{1};
