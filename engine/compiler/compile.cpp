@@ -39,8 +39,9 @@ std::shared_ptr<OpArray> vorn_compile_file(FileHandle& file) {
     }
     const std::uint64_t reports_before = vorn_report_count;
     CompileLog log;
-    std::shared_ptr<OpArray> code = compile(file.source(), name, SC_HTML, 1, &log);
-    if (code && vorn_report_count == reports_before) vorn_kept_code_keep(file, *code, log);
+    const String& source = file.source();
+    std::shared_ptr<OpArray> code = compile(source, name, SC_HTML, 1, &log);
+    if (code && vorn_report_count == reports_before) vorn_kept_code_keep(file, source.size(), *code, log);
     return code;
 }
 

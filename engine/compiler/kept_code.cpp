@@ -62,9 +62,11 @@ std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char
     return vorn_thaw_code(found->code, file_name);
 }
 
-void vorn_kept_code_keep(const FileHandle& file, const OpArray& code, const CompileLog& log) {
+// A file that gave other bytes than its size says, as those of /proc do, can change without its status.
+void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
+                         const CompileLog& log) {
     const std::optional<std::string> key = key_of(file);
-    if (!key || !has_settled(*file.identity)) return;
+    if (!key || source_size != file.identity->size || !has_settled(*file.identity)) return;
     std::optional<FrozenFile> frozen = vorn_freeze_code(code, log);
     if (!frozen) return;
     const size_t bytes = frozen->bytes + key->size();

@@ -18,8 +18,9 @@ namespace kiv {
 // declarations bound, as compiling would have done.
 std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char* file_name);
 
-// Keeps the code of a file that has just compiled, if it may be kept.
-void vorn_kept_code_keep(const FileHandle& file, const OpArray& code, const CompileLog& log);
+// Keeps the code of a file that has just compiled from `source_size` bytes, if it may be kept.
+void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
+                         const CompileLog& log);
 
 // For tests: how often kept code has stood in for compiling in this process.
 std::uint64_t vorn_kept_code_reuses();
