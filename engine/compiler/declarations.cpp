@@ -55,12 +55,12 @@ void Compiler::end_function_declaration(bool is_method) {
     }
 }
 
-// A parent that is known already passes on its members now, so that they stand before the class's own.
 void Compiler::log_member(bool is_method, const String& key) {
     if (logged_class_)
         std::get<CompileLog::ClassBegun>(log_->events[*logged_class_]).members.emplace_back(is_method, key);
 }
 
+// A parent that is known already passes on its members now, so that they stand before the class's own.
 void Compiler::begin_class_declaration(std::string_view name, std::string_view parent_name) {
     if (active_class_ != nullptr) vorn_compile_error("Class declarations may not be nested");
     active_class_ = &vorn_new_class(vorn_lowercase_bytes(name));

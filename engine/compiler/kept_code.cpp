@@ -28,6 +28,7 @@ struct KeptFiles {
 
 ProcessLocal<KeptFiles> kept;
 
+// The resolved path and the directives that change what compiling makes. None for a file that is not kept.
 std::optional<std::string> key_of(const FileHandle& file) {
     if (!file.identity || file.opened_path.empty()) return std::nullopt;
     std::string key(file.opened_path.view());
