@@ -1,5 +1,7 @@
 #include "main/engine_callbacks.h"
 
+#include <sys/stat.h>
+
 #include "engine/core/bailout.h"
 #include "main/config/config_table.h"
 #include "main/core_settings.h"
@@ -12,13 +14,33 @@
 namespace kiv {
 namespace {
 
+std::int64_t nanoseconds(const timespec& time) {
+    constexpr std::int64_t per_second = 1'000'000'000;
+    return std::int64_t{time.tv_sec} * per_second + time.tv_nsec;
+}
+
+// Only a local regular file has one: a URL or a device can give other bytes each time.
+std::optional<FileIdentity> identity_of(const OpenedStream& file) {
+    struct stat status {};
+    if (file.opened_path.empty() || fstat(file->descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{.device = status.st_dev,
+                        .inode = status.st_ino,
+                        .size = static_cast<std::uint64_t>(status.st_size),
+                        .modified_ns = nanoseconds(status.st_mtim),
+                        .changed_ns = nanoseconds(status.st_ctim)};
+}
+
 std::optional<FileHandle> kiv_engine_open_file(const Path& name) {
     const OpenedStream file =
         kiv_open_with_wrappers(name, "rb", {.use_include_path = true, .wants_opened_path = true});
     if (!file) return std::nullopt;
-    String source = file->read_rest();
-    vorn_poll_interrupt();  // the server's time-out may have cut the text short
-    return FileHandle{name.view(), file.opened_path, std::move(source)};
+    const auto read = [stream = file.stream] {
+        String source = stream->read_rest();
+        vorn_poll_interrupt();  // the server's time-out may have cut the text short
+        return source;
+    };
+    return FileHandle(name.view(), file.opened_path, identity_of(file), read);
 }
 
 void kiv_engine_message(HostMessage message, const char* file_name) {

@@ -42,10 +42,10 @@ void set_default_content_type(request_rec& request) {
 void show_source(const Path& name) {
     request_state->during_request_startup = false;
     const Long usual_code = std::exchange(kiv_response_headers().response_code, HTTP_NOT_FOUND);
-    const std::optional<FileHandle> file = host.open_file(name);
+    std::optional<FileHandle> file = host.open_file(name);
     if (!file) return host.message(HostMessage::failed_highlight_open, name.shown());
     kiv_response_headers().response_code = usual_code;
-    vorn_highlight_source_string(file->source, kiv_load_highlight_colors());
+    vorn_highlight_source_string(file->source(), kiv_load_highlight_colors());
 }
 
 // What is left of the request, such as its shutdown functions, gets the time once more.

@@ -17,6 +17,9 @@ A case is a name, options, a script and what it must print. Text before the firs
 
 Each case runs in a folder of its own, which is written {dir} in options and in the output. The output is
 compared exactly but for line ends at its very end; control bytes and bytes that are not UTF-8 appear as \\xNN.
+
+With --kept, each case runs once more, after all its files have been compiled in a request of their own, so
+that the code which the process keeps stands in for compiling them; the output must be the same.
 """
 
 import argparse
@@ -28,10 +31,13 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 DEFAULT_SETTINGS = ["html_errors=0", "error_reporting=2047"]
 SECONDS_FOR_A_CASE = 120
 HOST_OPTIONS = [[], ["--plain"]]  # every case must hold with and without the optimiser
+REUSES = []  # of kept code, in each run that had any
+SETTLING_SECONDS = 1.2  # the host keeps the code of a file only once its times lie this far in the past
 
 
 @dataclasses.dataclass
@@ -76,8 +82,9 @@ def readable(data):
 
 
 def write_files(case, folder):
-    """Returns the scripts to run."""
+    """Returns the scripts to run and all the files."""
     scripts = []
+    files = []
     for heading, text in case.sections:
         if heading == "next":
             path = folder / f"case{len(scripts) + 1 if scripts else ''}.kiv"
@@ -88,15 +95,24 @@ def write_files(case, folder):
             continue
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(to_bytes(text))
-    return scripts
+        files.append(path)
+    return scripts, files
 
 
-def run_case(case, host, host_options):
-    """Returns what is wrong, or None."""
+def prepare_case(case, root):
+    """Writes the case's files below `root`, and returns what run_case needs."""
+    folder = root / "site"
+    return (root, *write_files(case, folder))
+
+
+def run_case(case, host, host_options, prepared=None):
+    """Returns what is wrong, or None. With the files prepared already, they are compiled first."""
     with tempfile.TemporaryDirectory(prefix="kiv-case-") as scratch:
-        root = pathlib.Path(scratch).resolve()
+        root, scripts, files = prepared or prepare_case(case, pathlib.Path(scratch).resolve())
         folder = root / "site"
-        scripts = write_files(case, folder)
+        if prepared:
+            host_options = [*host_options, "--count-kept-code"]
+            host_options += [word for file in files for word in ("--compile", file)]
 
         def filled(option):
             return [value.replace("{dir}", str(folder)) for value in case.values_of(option)]
@@ -121,6 +137,8 @@ def run_case(case, host, host_options):
         except subprocess.TimeoutExpired:
             return f"still running after {SECONDS_FOR_A_CASE} seconds"
 
+    if reuses := re.search(rb"kept code reused ([1-9][0-9]*) times", run.stderr):
+        REUSES.append(int(reuses[1]))
     actual = readable(run.stdout).replace(str(folder), "{dir}").rstrip("\n")
     expected = case.texts_of("output")[0].rstrip("\n")
     if actual == expected and run.returncode == 0:
@@ -137,14 +155,28 @@ def main():
     parser.add_argument("build", type=pathlib.Path)
     parser.add_argument("paths", type=pathlib.Path, nargs="+")
     parser.add_argument("-k", dest="words", default="", help="run only the cases whose name holds these words")
+    parser.add_argument("--kept", action="store_true", help="run each case on kept code, as described above")
     arguments = parser.parse_args()
 
     files = [file for path in arguments.paths for file in (sorted(path.rglob("*.cases")) if path.is_dir() else [path])]
     cases = [case for file in files for case in parse_cases(file) if arguments.words in case.name]
     failures = 0
+    host = arguments.build.resolve() / "kiv-run"
+    if arguments.kept:
+        with tempfile.TemporaryDirectory(prefix="kiv-kept-") as scratch:
+            roots = [pathlib.Path(scratch).resolve() / str(number) for number in range(len(cases))]
+            prepared = [prepare_case(case, root) for case, root in zip(cases, roots)]
+            time.sleep(SETTLING_SECONDS)
+            for case, files in zip(cases, prepared):
+                if problem := run_case(case, host, [], files):
+                    failures += 1
+                    print(f"FAILED {case.place}: {case.name} --kept\n{problem}\n")
+        print(f"{len(cases) - failures} passed, {failures} failed; kept code stood in {sum(REUSES)} times",
+              f"in {len(REUSES)} cases")
+        return 1 if failures or not cases else 0
     for case in cases:
         for options in HOST_OPTIONS:
-            if problem := run_case(case, arguments.build.resolve() / "kiv-run", options):
+            if problem := run_case(case, host, options):
                 failures += 1
                 print(f"FAILED {case.place}: {' '.join([case.name, *options])}\n{problem}\n")
                 break

@@ -14,7 +14,13 @@ void Compiler::emit_call_prepare(CallKind kind, Operand owner, Operand name) {
 
 void Compiler::begin_function_call(std::string_view name) {
     const String key = vorn_lowercase_bytes(intern(name));
-    if (const FunctionRecord* callee = vorn_find_function(key)) {
+    const FunctionRecord* callee = vorn_find_function(key);
+    if (log_ != nullptr) {
+        log_->events.emplace_back(CompileLog::FunctionLookup{
+            key, callee ? std::optional(std::vector(callee->arg_types.begin(), callee->arg_types.end()))
+                        : std::nullopt});
+    }
+    if (callee != nullptr) {
         calls_.push_back({*callee, constant(key)});
     } else {
         emit_call_prepare(CallKind::function, {}, constant(key));

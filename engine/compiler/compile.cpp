@@ -1,5 +1,6 @@
 #include "engine/compiler/compile.h"
 
+#include "engine/compiler/kept_code.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/scope_guard.h"
 #include "engine/core/stack_guard.h"
@@ -18,19 +19,30 @@ const char* lasting_file_name(const String& name) {
 }
 
 std::shared_ptr<OpArray> compile(const String& source, const String& name, StartCondition start,
-                                 Value default_result) {
+                                 Value default_result, CompileLog* log = nullptr) {
     vorn_check_stack();
     Scanner scanner(source, lasting_file_name(name), start);
     const ScopedChange compiling(compiled_location, &scanner.location());
-    Compiler compiler(scanner.location());
+    Compiler compiler(scanner.location(), log);
     if (vorn_parse(scanner, compiler) != Status::ok) return nullptr;
     return std::move(compiler).finish(std::move(default_result));
 }
 
 }  // namespace
 
-std::shared_ptr<OpArray> vorn_compile_file(const FileHandle& file) {
-    return compile(file.source, file.opened_path.empty() ? file.name : file.opened_path, SC_HTML, 1);
+std::shared_ptr<OpArray> vorn_compile_file(FileHandle& file) {
+    const String& name = file.opened_path.empty() ? file.name : file.opened_path;
+    vorn_check_stack();  // endless inclusion ends as it does when each file compiles
+    if (std::shared_ptr<OpArray> kept = vorn_kept_code_reuse(file, lasting_file_name(name))) {
+        file.close();
+        return kept;
+    }
+    const std::uint64_t reports_before = vorn_report_count;
+    CompileLog log;
+    const String& source = file.source();
+    std::shared_ptr<OpArray> code = compile(source, name, SC_HTML, 1, &log);
+    if (code && vorn_report_count == reports_before) vorn_kept_code_keep(file, source.size(), *code, log);
+    return code;
 }
 
 std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& description) {

@@ -11,8 +11,9 @@ namespace kiv {
 struct OpArray;
 
 // Null after a parse error has been reported. Top-level functions and classes are declared on the way.
-// An empty string of code also gives null.
-std::shared_ptr<OpArray> vorn_compile_file(const FileHandle& file);
+// An empty string of code also gives null. The file is closed afterwards; code kept from an earlier compiling
+// of the same contents may spare reading it.
+std::shared_ptr<OpArray> vorn_compile_file(FileHandle& file);
 std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& description);
 
 // How far the innermost compilation has got. Null without one, and while it waits for an error handler.

@@ -7,12 +7,15 @@
 #include <optional>
 
 #include "engine/compiler/code_builder.h"
+#include "engine/compiler/compile_log.h"
 
 namespace kiv {
 
 class Compiler {
 public:
-    explicit Compiler(const SourceLocation& location) : location_(location), code_(location) {}
+    // The log, when there is one, learns what the code depends on outside itself.
+    Compiler(const SourceLocation& location, CompileLog* log)
+        : location_(location), code_(location), log_(log) {}
 
     // Ends the code with a return of `result`.
     std::shared_ptr<OpArray> finish(Value result) &&;
@@ -170,6 +173,11 @@ private:
 
     ClassEntry* active_class_ = nullptr;
     String parent_class_name_;
+
+    CompileLog* log_;
+    std::optional<size_t> logged_class_;  // the event of the open class
+
+    void log_member(bool is_method, const String& key);
 };
 
 }  // namespace kiv

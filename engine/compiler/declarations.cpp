@@ -48,10 +48,16 @@ void Compiler::end_function_declaration(bool is_method) {
     enclosing_code_.pop_back();
     if (is_method) {
         const String key = function.code->function_name;
+        log_member(true, key);
         active_class_->function_table.set(key, std::move(function));
     } else {
         code_.op_array().declarations.back().function = std::move(function);
     }
+}
+
+void Compiler::log_member(bool is_method, const String& key) {
+    if (logged_class_)
+        std::get<CompileLog::ClassBegun>(log_->events[*logged_class_]).members.emplace_back(is_method, key);
 }
 
 // A parent that is known already passes on its members now, so that they stand before the class's own.
@@ -61,26 +67,36 @@ void Compiler::begin_class_declaration(std::string_view name, std::string_view p
     parent_class_name_ = vorn_lowercase_bytes(parent_name);
     ClassEntry* parent = parent_name.empty() ? nullptr : vorn_find_class(parent_class_name_);
     if (parent != nullptr) vorn_inherit_members(*active_class_, *parent);
+    if (log_ != nullptr) {
+        logged_class_ = log_->events.size();
+        log_->events.emplace_back(
+            CompileLog::ClassBegun{active_class_, parent_class_name_, parent != nullptr, {}});
+    }
     emit_declare({.name = active_class_->name,
                   .declared_class = active_class_,
                   .missing_parent = parent == nullptr ? parent_class_name_ : String()});
 }
 
 void Compiler::declare_property(std::string_view name, bool has_initial_value) {
-    active_class_->default_properties.set(intern(name), has_initial_value ? code_.take_constant() : Value());
+    const String key = intern(name);
+    log_member(false, key);
+    active_class_->default_properties.set(key, has_initial_value ? code_.take_constant() : Value());
 }
 
 void Compiler::end_class_declaration() {
     vorn_inherit_parent_constructor(*active_class_);
     active_class_ = nullptr;
     parent_class_name_ = {};
+    logged_class_.reset();
 }
 
 // The OP_DECLARE is the last instruction: no ticks are in force at the top level. It stays if binding fails,
 // to try again or to report.
 void Compiler::early_bind() {
     OpArray& code = code_.op_array();
-    if (!vorn_try_bind_declaration(code.declarations.back())) return;
+    const bool bound = vorn_try_bind_declaration(code.declarations.back());
+    if (log_ != nullptr) log_->events.emplace_back(CompileLog::EarlyBinding{code.declarations.back(), bound});
+    if (!bound) return;
     code.declarations.pop_back();
     code.instructions.pop_back();
 }

@@ -57,12 +57,12 @@ String change_of_color(Color from, Color to, const HighlightColors& colors) {
 }  // namespace
 
 Status vorn_highlight_source_file(const String& file_name, const HighlightColors& colors) {
-    const std::optional<FileHandle> file = host.open_file(Path(file_name));
+    std::optional<FileHandle> file = host.open_file(Path(file_name));
     if (!file) {
         host.message(HostMessage::failed_highlight_open, file_name.c_str());
         return Status::failed;
     }
-    vorn_highlight_source_string(file->source, colors);
+    vorn_highlight_source_string(file->source(), colors);
     return Status::ok;
 }
 

@@ -114,13 +114,13 @@ private:
 
 }  // namespace
 
-Status vorn_config_parse_file(const FileHandle& file, ConfigErrors errors,
+Status vorn_config_parse_file(const String& name, const String& source, ConfigErrors errors,
                               const ConfigParserCallback& callback) {
-    ConfigParser parser(file.source, callback);
+    ConfigParser parser(source, callback);
     if (parser.parse()) return Status::ok;
     // The line is the scanner's, which has read the token that does not fit: a statement cut short by its
     // line break is told on the next line.
-    const String message = String::format("Error parsing %s on line %d\n", file.name.c_str(), parser.line());
+    const String message = String::format("Error parsing %s on line %d\n", name.c_str(), parser.line());
     if (errors == ConfigErrors::to_standard_error) {
         write_all(STDERR_FILENO, String::concat({"KIV:  ", message}).view());
     } else {

@@ -19,7 +19,8 @@ using ConfigParserCallback =
 enum class ConfigErrors { as_warning, to_standard_error };
 
 // Stops at the first syntax error; the items before it have been delivered.
-Status vorn_config_parse_file(const FileHandle& file, ConfigErrors errors,
+// Messages name the file by `name`.
+Status vorn_config_parse_file(const String& name, const String& source, ConfigErrors errors,
                               const ConfigParserCallback& callback);
 
 }  // namespace kiv

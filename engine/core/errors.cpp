@@ -38,6 +38,7 @@ void report(Level level, const String& message) {
 }
 
 [[noreturn]] void report_and_leave(Level level, const String& message) {
+    ++vorn_report_count;
     report(level, message);
     vorn_bailout();
 }
@@ -51,6 +52,7 @@ SourceLocation vorn_current_location() {
 }
 
 void vorn_report_error(Level level, const char* format, ...) {
+    ++vorn_report_count;
     // Scripts raise masked notices by the million.
     if (!goes_to_handler(level) && !host.wants_error(level)) return;
     va_list arguments;

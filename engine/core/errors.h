@@ -44,6 +44,10 @@ SourceLocation vorn_current_location();
 // Hands the message to the script's handler or to the host, which ends the script for the fatal levels.
 [[gnu::format(printf, 2, 3)]] void vorn_report_error(Level level, const char* format, ...);
 
+// How many reports have been made in the process, of any level, shown or not. Code whose compiling reported
+// anything is not kept, since the next compiling of it must report the same.
+inline constinit std::uint64_t vorn_report_count = 0;
+
 // The same for Level::error and Level::compile_error, which no handler can take.
 [[noreturn, gnu::format(printf, 1, 2)]] void vorn_fatal_error(const char* format, ...);
 [[noreturn, gnu::format(printf, 1, 2)]] void vorn_compile_error(const char* format, ...);

@@ -1,6 +1,8 @@
 // All that the engine knows of the world around it: the runtime's callbacks and a few settings.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -10,11 +12,43 @@
 
 namespace kiv {
 
-// A script file, read whole.
-struct FileHandle {
-    String name;         // as it was asked for
-    String opened_path;  // where it was found; empty for a URL
-    String source;
+// What a file's status says of its contents: any change to them changes one of these.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A script file, open. Its text is read on demand, since compiled code kept from before may stand in for it.
+class FileHandle {
+public:
+    FileHandle(String asked_name, String found_path, std::optional<FileIdentity> found_identity,
+               std::function<String()> read)
+        : name(std::move(asked_name)),
+          opened_path(std::move(found_path)),
+          identity(found_identity),
+          read_(std::move(read)) {}
+
+    // The whole text. The first call reads it and closes the file.
+    const String& source() {
+        if (read_) source_ = std::exchange(read_, nullptr)();
+        return source_;
+    }
+
+    // Without reading it.
+    void close() { read_ = nullptr; }
+
+    String name;                           // as it was asked for
+    String opened_path;                    // where it was found; empty for a URL
+    std::optional<FileIdentity> identity;  // of a local regular file, taken from the open descriptor
+
+private:
+    std::function<String()> read_;
+    String source_;
 };
 
 enum class HostMessage { failed_include_open, failed_require_open, failed_highlight_open };

@@ -56,7 +56,7 @@ void vorn_executor_deactivate() {
     });
 }
 
-bool vorn_run_script(const FileHandle& file) {
+bool vorn_run_script(FileHandle& file) {
     const std::shared_ptr<OpArray> code = vorn_compile_file(file);
     if (code) vorn_execute(*code);
     return code != nullptr;

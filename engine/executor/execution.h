@@ -13,7 +13,7 @@ void vorn_executor_activate();
 void vorn_executor_deactivate();
 
 // Compiles and runs a file in the active scope. False when it does not compile.
-bool vorn_run_script(const FileHandle& file);
+bool vorn_run_script(FileHandle& file);
 
 // Runs statements in the active scope. Messages name the code by `description`.
 Status vorn_eval_string(const String& code, const String& description);

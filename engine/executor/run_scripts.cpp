@@ -6,7 +6,7 @@ namespace kiv {
 namespace {
 
 bool open_and_run(const Path& name) {
-    const std::optional<FileHandle> file = host.open_file(name);
+    std::optional<FileHandle> file = host.open_file(name);
     if (!file) host.message(HostMessage::failed_include_open, name.shown());
     return file && vorn_run_script(*file);
 }

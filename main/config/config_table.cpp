@@ -56,8 +56,7 @@ void kiv_config_file_load() {
     if (!file) return;
     const String source = file->read_rest();
     kiv_config_note_file(file.opened_path.view(), source.view());
-    vorn_config_parse_file({file.opened_path, file.opened_path, source}, ConfigErrors::to_standard_error,
-                           take_item);
+    vorn_config_parse_file(file.opened_path, source, ConfigErrors::to_standard_error, take_item);
     configuration->entries.set("cfg_file_path", std::string(file.opened_path.view()));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/compiler/kept_code.h"
 #include "engine/core/memory.h"
 #include "engine/optimizer/optimizer.h"
 #include "ext/builtin_modules.h"
@@ -16,7 +17,9 @@ constexpr int exit_failed = 1;
 constexpr int exit_bad_usage = 2;
 
 int usage() {
-    std::fputs("usage: kiv-run [--headers] [--check-leaks] [--plain] FILE...\n", stderr);
+    std::fputs("usage: kiv-run [--headers] [--check-leaks] [--plain] [--compile FILE]... [--count-kept-code] "
+               "FILE...\n",
+               stderr);
     return exit_bad_usage;
 }
 
@@ -31,18 +34,25 @@ bool report_leaks() {
 int run(std::span<char* const> arguments) {
     TestServer server;
     bool checks_leaks = false;
+    bool counts_kept_code = false;
     std::vector<const char*> scripts;
-    for (const std::string_view argument : arguments) {
+    std::vector<const char*> compiled_first;
+    for (auto next = arguments.begin(); next != arguments.end(); ++next) {
+        const std::string_view argument = *next;
         if (argument == "--headers") {
             server.prints_headers = true;
         } else if (argument == "--check-leaks") {
             checks_leaks = true;
+        } else if (argument == "--compile" && next + 1 != arguments.end()) {
+            compiled_first.push_back(*++next);
+        } else if (argument == "--count-kept-code") {
+            counts_kept_code = true;
         } else if (argument == "--plain") {
             vorn_optimizes_code = false;
         } else if (argument.empty() || argument.starts_with("--")) {
             return usage();
         } else {
-            scripts.push_back(argument.data());
+            scripts.push_back(*next);
         }
     }
     if (scripts.empty()) return usage();
@@ -50,7 +60,12 @@ int run(std::span<char* const> arguments) {
     // As in a web server, a peer that has gone makes the write fail.
     std::signal(SIGPIPE, SIG_IGN);
     if (kiv_runtime_startup(server, kiv_builtin_modules()) != Status::ok) return exit_failed;
+    server.compile(compiled_first);
     for (const char* script : scripts) server.serve(script);
+    // After the requests, which may have printed no line end.
+    if (counts_kept_code)
+        std::fprintf(stderr, "\nkept code reused %llu times\n",
+                     static_cast<unsigned long long>(vorn_kept_code_reuses()));
     kiv_runtime_shutdown();
     return checks_leaks && report_leaks() ? exit_failed : 0;
 }

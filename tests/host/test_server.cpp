@@ -6,6 +6,9 @@
 #include <array>
 #include <filesystem>
 
+#include "engine/compiler/compile.h"
+#include "engine/core/bailout.h"
+#include "engine/core/scope_guard.h"
 #include "engine/value/number_text.h"
 #include "main/request/request_cycle.h"
 #include "main/request/variables.h"
@@ -52,11 +55,8 @@ void TestServer::collect_variables(const char* script) {
     variables_.emplace("QUERY_STRING", "");
 }
 
-void TestServer::serve(const char* script) {
-    collect_variables(script);
-    default_content_type_ = kiv_default_content_type_text();
-    body_position_ = 0;
-    const RequestInfo info{
+RequestInfo TestServer::request_info() {
+    return {
         .method = variables_.at("REQUEST_METHOD"),
         .query_string = variables_.at("QUERY_STRING"),
         .request_uri = variables_.at("SCRIPT_NAME"),
@@ -67,10 +67,38 @@ void TestServer::serve(const char* script) {
         .auth_user = process_variable("KIV_AUTH_USER"),
         .auth_password = process_variable("KIV_AUTH_PW"),
     };
+}
 
-    if (kiv_request_begin(info) == Status::ok) kiv_run_primary_script();
+void TestServer::serve(const char* script) {
+    collect_variables(script);
+    default_content_type_ = kiv_default_content_type_text();
+    body_position_ = 0;
+    if (kiv_request_begin(request_info()) == Status::ok) kiv_run_primary_script();
     kiv_request_end();
     flush();
+}
+
+void TestServer::compile(std::span<const char* const> files) {
+    if (files.empty()) return;
+    // A plain request, whose variables give no warnings.
+    collect_variables(files.front());
+    for (const char* name : {"QUERY_STRING", "HTTP_COOKIE", "CONTENT_TYPE", "CONTENT_LENGTH"})
+        variables_.erase(name);
+    variables_["QUERY_STRING"] = "";
+    variables_["REQUEST_METHOD"] = "GET";
+    body_position_ = 0;
+    const ScopedChange dropping(drops_output_, true);
+    if (kiv_request_begin(request_info()) == Status::ok) {
+        vorn_guard([&] {
+            for (const char* file : files) {
+                const std::filesystem::path absolute = std::filesystem::absolute(file);
+                if (std::optional<FileHandle> handle = host.open_file(Path(absolute.string())))
+                    vorn_compile_file(*handle);
+            }
+        });
+    }
+    kiv_request_end();
+    unsent_.clear();
 }
 
 void TestServer::log(std::string_view message) {
@@ -83,6 +111,10 @@ bool TestServer::write(std::string_view bytes) {
 }
 
 bool TestServer::flush() {
+    if (drops_output_) {
+        unsent_.clear();
+        return true;
+    }
     const bool delivered = write_all(STDOUT_FILENO, unsent_) == unsent_.size();
     unsent_.clear();
     return delivered;

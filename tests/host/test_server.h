@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "main/server_api/request_state.h"
 #include "main/server_api/server_module.h"
 
 namespace kiv {
@@ -19,6 +20,10 @@ public:
     // Runs the script as one request. Every request has the same variables and body.
     void serve(const char* script);
 
+    // Compiles the files, without running them, in one request whose output is dropped: the code that the
+    // process keeps can then stand in for them.
+    void compile(std::span<const char* const> files);
+
     const char* name() const override { return "kiv-run"; }
     const char* display_name() const override { return "Test host"; }
     void log(std::string_view message) override;
@@ -31,12 +36,14 @@ public:
 
 private:
     void collect_variables(const char* script);
+    RequestInfo request_info();
 
     std::map<std::string, std::string, std::less<>> variables_;
     std::string default_content_type_;
     std::optional<std::string> body_;
     size_t body_position_ = 0;
     std::string unsent_;
+    bool drops_output_ = false;
 };
 
 }  // namespace kiv

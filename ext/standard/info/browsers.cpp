@@ -128,7 +128,7 @@ void kiv_browscap_startup() {
             current->set(vorn_lowercase_bytes(key), value.value_or(String()));
         }
     };
-    vorn_config_parse_file({.name = *name, .source = FileStream(std::move(file), O_RDONLY).read_rest()},
+    vorn_config_parse_file(*name, FileStream(std::move(file), O_RDONLY).read_rest(),
                            ConfigErrors::to_standard_error, kiv_browscap_entry);
 }
 

@@ -9,7 +9,7 @@ namespace kiv {
 namespace {
 
 // Entries before the first section stand beside the sections. A syntax error keeps what came before it.
-Array read_entries(const FileHandle& file, bool by_section) {
+Array read_entries(const String& name, const String& source, bool by_section) {
     Array entries;
     Array* current = &entries;
     const auto store = [&](ConfigItem kind, const String& key, const std::optional<String>& value,
@@ -17,7 +17,7 @@ Array read_entries(const FileHandle& file, bool by_section) {
         if (kind == ConfigItem::section && by_section) current = &entries.set(key, Array())->table();
         if (value) current->set(key, *value);
     };
-    vorn_config_parse_file(file, ConfigErrors::as_warning, store);
+    vorn_config_parse_file(name, source, ConfigErrors::as_warning, store);
     return entries;
 }
 
@@ -31,7 +31,7 @@ void fn_parse_ini_file(Call& call) {
     if (!admitted) return call.returns(false);
     const OpenedStream file = kiv_open_checked_path(*admitted, "r");
     if (!file) return vorn_report_error(Level::warning, "Cannot open '%s' for reading", name.shown());
-    call.returns(read_entries({.name = name.view(), .source = file->read_rest()}, by_section));
+    call.returns(read_entries(name.view(), file->read_rest(), by_section));
 }
 
 }  // namespace kiv

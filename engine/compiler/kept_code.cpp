@@ -1,0 +1,81 @@
+#include "engine/compiler/kept_code.h"
+
+#include <chrono>
+
+#include "engine/compiler/frozen_code.h"
+#include "engine/core/bounded_cache.h"
+#include "engine/core/unit_state.h"
+
+namespace kiv {
+namespace {
+
+// Each process of a prefork server keeps its own.
+constexpr size_t most_kept_files = 1024;
+constexpr size_t most_kept_bytes = size_t{16} << 20;
+
+// Longer than a tick of any file system's clock.
+constexpr std::chrono::seconds settling_time{1};
+
+struct KeptFile {
+    FileIdentity identity;
+    FrozenFile code;
+};
+
+struct KeptFiles {
+    BoundedCache<KeptFile> files{most_kept_files, most_kept_bytes};
+    std::uint64_t reuses = 0;
+};
+
+ProcessLocal<KeptFiles> kept;
+
+// The resolved path and the directives that change what compiling makes. None for a file that is not kept.
+std::optional<std::string> key_of(const FileHandle& file) {
+    if (!file.identity || file.opened_path.empty()) return std::nullopt;
+    std::string key(file.opened_path.view());
+    key += '\0';
+    for (const bool setting : {engine_settings.short_open_tag, engine_settings.asp_tags,
+                               engine_settings.allow_call_time_pass_reference})
+        key += setting ? '1' : '0';
+    return key;
+}
+
+bool has_settled(const FileIdentity& identity) {
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const std::int64_t latest = std::max(identity.modified_ns, identity.changed_ns);
+    return now - latest >= std::chrono::nanoseconds(settling_time).count();
+}
+
+}  // namespace
+
+std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char* file_name) {
+    const std::optional<std::string> key = key_of(file);
+    if (!key) return nullptr;
+    const KeptFile* found = kept->files.find(*key);
+    if (found == nullptr) return nullptr;
+    if (found->identity != *file.identity) {
+        kept->files.remove(*key);
+        return nullptr;
+    }
+    if (!vorn_frozen_code_still_holds(found->code)) return nullptr;
+    ++kept->reuses;
+    return vorn_thaw_code(found->code, file_name);
+}
+
+// A file that gave other bytes than its size says, as those of /proc do, can change without its status.
+void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
+                         const CompileLog& log) {
+    const std::optional<std::string> key = key_of(file);
+    if (!key || source_size != file.identity->size || !has_settled(*file.identity)) return;
+    std::optional<FrozenFile> frozen = vorn_freeze_code(code, log);
+    if (!frozen) return;
+    const size_t bytes = frozen->bytes + key->size();
+    kept->files.put(*key, {*file.identity, std::move(*frozen)}, bytes);
+}
+
+std::uint64_t vorn_kept_code_reuses() {
+    return kept->reuses;
+}
+
+}  // namespace kiv

@@ -1,0 +1,28 @@
+// Compiled files kept in the process from one request to the next, so that an unchanged file is not read or
+// compiled again.
+//
+// An entry is found by the file's resolved path and by the directives that change what compiling makes, and
+// holds only while the file's device, inode, size and times are those it was compiled with. Only a file
+// that compiled without a single report is kept, and only once its times lie a moment in the past: a file
+// written twice within one tick of the file system's clock would keep its times.
+#pragma once
+
+#include <memory>
+
+#include "engine/compiler/compile_log.h"
+#include "engine/core/host.h"
+
+namespace kiv {
+
+// Null when nothing kept stands for the file as it is now. Otherwise the classes are made and the
+// declarations bound, as compiling would have done.
+std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char* file_name);
+
+// Keeps the code of a file that has just compiled from `source_size` bytes, if it may be kept.
+void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
+                         const CompileLog& log);
+
+// For tests: how often kept code has stood in for compiling in this process.
+std::uint64_t vorn_kept_code_reuses();
+
+}  // namespace kiv
