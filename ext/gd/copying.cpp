@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/bailout.h"
-#include "ext/gd/saturated.h"
+#include "ext/gd/arithmetic.h"
 
 namespace kiv {
 namespace {
@@ -74,7 +74,7 @@ void copy_pixels(gdImage& destination, gdImage& source, const Axis& across, cons
 
 // What libgd's merges assign to an int component: percent of the source's and the rest of `other`.
 int blended(int source, double other, int percent) {
-    return saturated_int(source * (percent / 100.0) + other * ((100 - percent) / 100.0));
+    return saturating_trunc<int>(source * (percent / 100.0) + other * ((100 - percent) / 100.0));
 }
 
 }  // namespace

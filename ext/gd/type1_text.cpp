@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "engine/core/bailout.h"
@@ -13,8 +12,6 @@
 namespace kiv {
 namespace {
 
-constexpr double radians_per_degree = std::numbers::pi / 180;
-constexpr unsigned char blank = ' ';
 constexpr std::int64_t tile = 512;  // image pixels each way, so that 16 steps make 2048 subpixels
 
 // Where each glyph of the string stands on the baseline, in character units before the font's matrix. With
