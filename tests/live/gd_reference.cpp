@@ -16,17 +16,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 
+#include "engine/module/library_handle.h"
 #include "ext/gd/gd_files.h"
+#include "ext/gd/image.h"
 
 namespace kiv {
 namespace {
-
-struct BufferFree {
-    void operator()(void* buffer) const { gdFree(buffer); }
-};
 
 std::string read_file(const std::string& name) {
     std::ifstream file(name, std::ios::binary);
@@ -72,10 +69,10 @@ int wbmp_foreground(const gdImage& image) {
     return index;
 }
 
-using Image = std::unique_ptr<gdImage, decltype(&gdImageDestroy)>;
+using Image = GdImagePointer;
 
 Image image(int width, int height) {
-    return {gdImageCreate(width, height), gdImageDestroy};
+    return Image(gdImageCreate(width, height));
 }
 
 unsigned char* text(const char* s) {
@@ -177,18 +174,18 @@ Image picture(const std::string& font_file) {
 }
 
 Image decoded(const std::string& bytes, gdImagePtr (*decode)(int, void*)) {
-    return {decode(static_cast<int>(bytes.size()), const_cast<char*>(bytes.data())), gdImageDestroy};
+    return Image(decode(static_cast<int>(bytes.size()), const_cast<char*>(bytes.data())));
 }
 
 std::string jpeg(gdImage& image) {
     int size = 0;
-    const std::unique_ptr<void, BufferFree> bytes(gdImageJpegPtr(&image, &size, 80));
+    const LibraryHandle<void, gdFree> bytes(gdImageJpegPtr(&image, &size, 80));
     return {static_cast<const char*>(bytes.get()), static_cast<size_t>(size)};
 }
 
 std::string wbmp(gdImage& image) {
     int size = 0;
-    const std::unique_ptr<void, BufferFree> bytes(gdImageWBMPPtr(&image, &size, wbmp_foreground(image)));
+    const LibraryHandle<void, gdFree> bytes(gdImageWBMPPtr(&image, &size, wbmp_foreground(image)));
     return {static_cast<const char*>(bytes.get()), static_cast<size_t>(size)};
 }
 
