@@ -59,7 +59,8 @@ void clipped_copy(gdImage& destination, gdImage& source, int x, int y) {
 }
 
 int gamma_corrected(int component, double input, double output) {
-    return static_cast<int>(std::pow(std::pow(component / 255.0, input), 1.0 / output) * 255.0 + 0.5);
+    return static_cast<int>(
+        std::floor(std::pow(std::pow(component / 255.0, input), 1.0 / output) * 255.0 + 0.5));
 }
 
 // The lowest palette index whose red is 0, which imagewbmp takes as the foreground.
