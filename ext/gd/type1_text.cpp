@@ -73,14 +73,7 @@ public:
     // The rendered string's box in pixels, from its outlines.
     PixelBox box() {
         std::optional<DeviceBox> all;
-        each_glyph([&](const DeviceOutline& glyph, const DeviceBox& b) {
-            (void)glyph;
-            if (!all) all = b;
-            all->x_min = std::min(all->x_min, b.x_min);
-            all->y_min = std::min(all->y_min, b.y_min);
-            all->x_max = std::max(all->x_max, b.x_max);
-            all->y_max = std::max(all->y_max, b.y_max);
-        });
+        each_glyph([&](const DeviceOutline& /*glyph*/, const DeviceBox& b) { unite(all, b); });
         if (!all || !std::isfinite(all->x_min + all->x_max + all->y_min + all->y_max)) return {};
         const double unit = 64.0 * subpixels_;
         return {floor_of(all->x_min / unit), floor_of(all->y_min / unit), ceil_of(all->x_max / unit),
