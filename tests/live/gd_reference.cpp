@@ -30,7 +30,7 @@ std::string read_file(const std::string& name) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// What the module sets itself: the old entry becomes opaque, the new one transparent.
+// The transparent colour as the module sets it: the old entry becomes opaque, the new one transparent.
 void set_transparent(gdImage& image, int colour) {
     if (image.transparent >= 0) image.alpha[image.transparent] = gdAlphaOpaque;
     image.alpha[colour] = gdAlphaTransparent;
