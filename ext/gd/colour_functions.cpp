@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "engine/module/call.h"
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/functions.h"
 #include "ext/gd/image.h"
-#include "ext/gd/saturated.h"
 
 namespace kiv {
 namespace {
@@ -40,7 +40,7 @@ void set_transparent(gdImage& image, Long colour) {
 }
 
 int gamma_corrected(int component, double input, double output) {
-    return saturated_int(std::pow(std::pow(component / 255.0, input), 1.0 / output) * 255.0 + 0.5);
+    return saturating_trunc<int>(std::pow(std::pow(component / 255.0, input), 1.0 / output) * 255.0 + 0.5);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/bailout.h"
-#include "ext/gd/saturated.h"
+#include "ext/gd/arithmetic.h"
 
 namespace kiv {
 namespace {
@@ -28,6 +28,12 @@ struct Axis {
     Coordinate source_of(Coordinate u) const { return source_start + ((u + 1) * source_length - 1) / length; }
 };
 
+// Both axes of a copy.
+struct Axes {
+    Axis across;
+    Axis down;
+};
+
 int source_pixel(const gdImage& source, Coordinate x, Coordinate y) {
     const bool inside = x >= source.cx1 && x <= source.cx2 && y >= source.cy1 && y <= source.cy2;
     return inside ? source.pixels[y][x] : 0;
@@ -36,8 +42,8 @@ int source_pixel(const gdImage& source, Coordinate x, Coordinate y) {
 // Calls paint(x, y, c) for each destination pixel inside the image, row by row, with its source colour c,
 // except where c is the source's transparent colour.
 template <class Paint>
-void for_each_pixel(gdImage& destination, const gdImage& source, const Axis& across, const Axis& down,
-                    Paint paint) {
+void for_each_pixel(gdImage& destination, const gdImage& source, const Axes& axes, Paint paint) {
+    const auto& [across, down] = axes;
     if (across.length <= 0 || down.length <= 0 || across.source_length <= 0 || down.source_length <= 0)
         return;
     const Coordinate right = across.end(destination.sx);
@@ -53,15 +59,17 @@ void for_each_pixel(gdImage& destination, const gdImage& source, const Axis& acr
     }
 }
 
-Axis one_to_one(Coordinate start, Coordinate source_start, Coordinate length) {
-    return {start, length, source_start, length};
+// A copy at the same size: each destination pixel takes the source pixel at the same offset.
+Axes one_to_one(const CopyRectangle& r) {
+    return {{r.destination_x, r.width, r.source_x, r.width},
+            {r.destination_y, r.height, r.source_y, r.height}};
 }
 
 // gdImageCopy's and gdImageCopyResized's colours: each source colour resolved once, as it is first met.
-void copy_pixels(gdImage& destination, gdImage& source, const Axis& across, const Axis& down) {
+void copy_pixels(gdImage& destination, gdImage& source, const Axes& axes) {
     std::array<int, gdMaxColors> mapped;
     mapped.fill(-1);
-    for_each_pixel(destination, source, across, down, [&](int x, int y, int c) {
+    for_each_pixel(destination, source, axes, [&](int x, int y, int c) {
         if (mapped[c] == -1) {
             mapped[c] = &destination == &source
                             ? c
@@ -74,20 +82,17 @@ void copy_pixels(gdImage& destination, gdImage& source, const Axis& across, cons
 
 // What libgd's merges assign to an int component: percent of the source's and the rest of `other`.
 int blended(int source, double other, int percent) {
-    return saturated_int(source * (percent / 100.0) + other * ((100 - percent) / 100.0));
+    return saturating_trunc<int>(source * (percent / 100.0) + other * ((100 - percent) / 100.0));
 }
 
 }  // namespace
 
 void kiv_gd_copy(gdImage& destination, gdImage& source, const CopyRectangle& rectangle) {
-    copy_pixels(destination, source, one_to_one(rectangle.destination_x, rectangle.source_x, rectangle.width),
-                one_to_one(rectangle.destination_y, rectangle.source_y, rectangle.height));
+    copy_pixels(destination, source, one_to_one(rectangle));
 }
 
 void kiv_gd_copy_merge(gdImage& destination, gdImage& source, const CopyRectangle& rectangle, int percent) {
-    const Axis across = one_to_one(rectangle.destination_x, rectangle.source_x, rectangle.width);
-    const Axis down = one_to_one(rectangle.destination_y, rectangle.source_y, rectangle.height);
-    for_each_pixel(destination, source, across, down, [&](int x, int y, int c) {
+    for_each_pixel(destination, source, one_to_one(rectangle), [&](int x, int y, int c) {
         int colour = c;
         if (&destination != &source) {
             const int d = destination.pixels[y][x];
@@ -101,9 +106,7 @@ void kiv_gd_copy_merge(gdImage& destination, gdImage& source, const CopyRectangl
 
 void kiv_gd_copy_merge_gray(gdImage& destination, gdImage& source, const CopyRectangle& rectangle,
                             int percent) {
-    const Axis across = one_to_one(rectangle.destination_x, rectangle.source_x, rectangle.width);
-    const Axis down = one_to_one(rectangle.destination_y, rectangle.source_y, rectangle.height);
-    for_each_pixel(destination, source, across, down, [&](int x, int y, int c) {
+    for_each_pixel(destination, source, one_to_one(rectangle), [&](int x, int y, int c) {
         int colour = c;
         if (&destination != &source || percent != 100) {
             const int d = destination.pixels[y][x];
@@ -125,8 +128,8 @@ void kiv_gd_copy_merge_gray(gdImage& destination, gdImage& source, const CopyRec
 void kiv_gd_copy_resized(gdImage& destination, gdImage& source, const CopyRectangle& rectangle,
                          int source_width, int source_height) {
     copy_pixels(destination, source,
-                {rectangle.destination_x, rectangle.width, rectangle.source_x, source_width},
-                {rectangle.destination_y, rectangle.height, rectangle.source_y, source_height});
+                {{rectangle.destination_x, rectangle.width, rectangle.source_x, source_width},
+                 {rectangle.destination_y, rectangle.height, rectangle.source_y, source_height}});
 }
 
 }  // namespace kiv

@@ -17,6 +17,14 @@ inline constexpr std::uint64_t most_pixels_read = std::uint64_t{1} << 27;
 // None when the header cannot be read, on which the reader fails before it allocates.
 std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data);
 
+// Whether the module makes an image of this size for what it reads or scales: both sides positive, and no
+// more than most_pixels_read pixels.
+constexpr bool kiv_gd_size_is_readable(std::int64_t width, std::int64_t height) {
+    constexpr auto most = static_cast<std::int64_t>(most_pixels_read);
+    return width > 0 && height > 0 && width <= most && height <= most &&
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= most_pixels_read;
+}
+
 inline bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data) {
     return kiv_gd_declared_pixels(format, data) > most_pixels_read;
 }

@@ -106,6 +106,16 @@ std::optional<ImagePair> image_pair(Call& call, LookUp order) {
     return ImagePair{std::move(found_second), std::move(found_first)};
 }
 
+// imagesetbrush and imagesettile: the second image becomes what the first draws with.
+template <void (GdImage::*set)(const GdImage&)>
+void set_pattern(Call& call) {
+    if (!call.expect_args(2)) return;
+    const std::optional<ImagePair> images = image_pair(call, LookUp::destination_first);
+    if (!images) return;
+    ((*images->destination).*set)(*images->source);
+    call.returns(true);
+}
+
 // Arguments 2 to 7 of every copy.
 CopyRectangle copy_rectangle(Call& call) {
     CopyRectangle rectangle;
@@ -195,19 +205,11 @@ void fn_imagesetstyle(Call& call) {
 }
 
 void fn_imagesetbrush(Call& call) {
-    if (!call.expect_args(2)) return;
-    const std::optional<ImagePair> images = image_pair(call, LookUp::destination_first);
-    if (!images) return;
-    images->destination->set_brush(*images->source);
-    call.returns(true);
+    set_pattern<&GdImage::set_brush>(call);
 }
 
 void fn_imagesettile(Call& call) {
-    if (!call.expect_args(2)) return;
-    const std::optional<ImagePair> images = image_pair(call, LookUp::destination_first);
-    if (!images) return;
-    images->destination->set_tile(*images->source);
-    call.returns(true);
+    set_pattern<&GdImage::set_tile>(call);
 }
 
 void fn_imagecopy(Call& call) {

@@ -66,13 +66,9 @@ private:
     size_t at_;
 };
 
-bool fits_limit(std::int64_t width, std::int64_t height) {
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= most_pixels_read;
-}
-
 // Through libgd, so that the image's clip and bookkeeping are its own.
 GdImagePointer new_image(std::int64_t width, std::int64_t height, bool full_colour) {
-    if (width <= 0 || height <= 0 || !fits_limit(width, height)) return nullptr;
+    if (!kiv_gd_size_is_readable(width, height)) return nullptr;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     return GdImagePointer(full_colour ? gdImageCreateTrueColor(w, h) : gdImageCreate(w, h));
 }

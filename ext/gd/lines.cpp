@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <numbers>
 
 #include "engine/core/bailout.h"
+#include "ext/gd/arithmetic.h"
 
 namespace kiv {
 namespace {
@@ -178,7 +178,7 @@ const DegreeTable& degrees() {
             return static_cast<int>(std::trunc(times + std::copysign(1e-9, times)));
         };
         for (int degree = 0; degree < 360; ++degree) {
-            const double radians = degree * (std::numbers::pi / 180.0);
+            const double radians = degree * radians_per_degree;
             built.cosine[degree] = scaled(std::cos(radians));
             built.sine[degree] = scaled(std::sin(radians));
         }

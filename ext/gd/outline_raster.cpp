@@ -239,13 +239,7 @@ void DeviceOutline::add(const DeviceOutline& outline, const Affine& transform) {
 
 std::optional<DeviceBox> exact_box(const DeviceOutline& outline) {
     std::optional<DeviceBox> box;
-    const auto take = [&](DevicePoint p) {
-        if (!box) box = DeviceBox{p.x, p.y, p.x, p.y};
-        box->x_min = std::min(box->x_min, p.x);
-        box->y_min = std::min(box->y_min, p.y);
-        box->x_max = std::max(box->x_max, p.x);
-        box->y_max = std::max(box->y_max, p.y);
-    };
+    const auto take = [&](DevicePoint p) { unite(box, {p.x, p.y, p.x, p.y}); };
     const auto at = [](const OutlineSegment& s, double t) {
         std::array<DevicePoint, 4> level = s.points;
         for (int step = 1; step <= s.degree; ++step) {

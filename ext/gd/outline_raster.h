@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,18 @@ struct DeviceOutline {
 struct DeviceBox {
     double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
 };
+
+// Makes `box` hold `other` as well; an empty box becomes `other`.
+inline void unite(std::optional<DeviceBox>& box, const DeviceBox& other) {
+    if (!box) {
+        box = other;
+        return;
+    }
+    box->x_min = std::min(box->x_min, other.x_min);
+    box->y_min = std::min(box->y_min, other.y_min);
+    box->x_max = std::max(box->x_max, other.x_max);
+    box->y_max = std::max(box->y_max, other.y_max);
+}
 
 // The extremes of the path itself (not of its control points); none for an empty outline.
 std::optional<DeviceBox> exact_box(const DeviceOutline& outline);

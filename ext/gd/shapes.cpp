@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/bailout.h"
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/lines.h"
-#include "ext/gd/saturated.h"
 
 namespace kiv {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 int crossing(gdPoint from, gdPoint to, int y) {
     const std::int64_t product = (std::int64_t{y} - from.y) * (std::int64_t{to.x} - from.x);
     const float quotient = static_cast<float>(product) / static_cast<float>(std::int64_t{to.y} - from.y);
-    return saturated_int(quotient + 0.5 + from.x);
+    return saturating_trunc<int>(quotient + 0.5 + from.x);
 }
 
 }  // namespace

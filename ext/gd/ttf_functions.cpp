@@ -1,8 +1,6 @@
 // imagettftext and imagettfbbox.
-#include <cmath>
-
 #include "engine/module/call.h"
-#include "ext/gd/freetype_library.h"
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/functions.h"
 #include "ext/gd/image.h"
 #include "ext/gd/ttf_text.h"
@@ -10,8 +8,6 @@
 
 namespace kiv {
 namespace {
-
-constexpr double radians_per_degree = 0.017453292519943295;
 
 // The font is checked on every call, before the cache is looked at, and the cache knows it by the name it
 // resolves to: two scripts' "font.ttf" may be different files.

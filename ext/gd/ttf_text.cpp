@@ -11,6 +11,7 @@
 #include "engine/core/bailout.h"
 #include "engine/core/unit_state.h"
 #include "engine/module/library_handle.h"
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/freetype_library.h"
 #include "ext/gd/mru_cache.h"
 #include "ext/gd/outline_raster.h"

@@ -15,6 +15,7 @@
 
 #include "engine/module/library_handle.h"
 #include "engine/module/resources.h"
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/freetype_library.h"
 #include "ext/gd/image.h"
 #include "ext/gd/outline_raster.h"

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "engine/core/bailout.h"
 #include "engine/module/call.h"
@@ -19,8 +18,6 @@
 namespace kiv {
 namespace {
 
-constexpr double radians_per_degree = std::numbers::pi / 180;
-constexpr unsigned char blank = ' ';
 constexpr size_t largest_encoding_file = 1 << 20;  // 256 names, with room for any comments
 
 // The AFM file beside the font: its extension, or the end of its name, becomes ".afm".

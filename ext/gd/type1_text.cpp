@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "engine/core/bailout.h"
@@ -13,8 +12,6 @@
 namespace kiv {
 namespace {
 
-constexpr double radians_per_degree = std::numbers::pi / 180;
-constexpr unsigned char blank = ' ';
 constexpr std::int64_t tile = 512;  // image pixels each way, so that 16 steps make 2048 subpixels
 
 // Where each glyph of the string stands on the baseline, in character units before the font's matrix. With
@@ -76,14 +73,7 @@ public:
     // The rendered string's box in pixels, from its outlines.
     PixelBox box() {
         std::optional<DeviceBox> all;
-        each_glyph([&](const DeviceOutline& glyph, const DeviceBox& b) {
-            (void)glyph;
-            if (!all) all = b;
-            all->x_min = std::min(all->x_min, b.x_min);
-            all->y_min = std::min(all->y_min, b.y_min);
-            all->x_max = std::max(all->x_max, b.x_max);
-            all->y_max = std::max(all->y_max, b.y_max);
-        });
+        each_glyph([&](const DeviceOutline& /*glyph*/, const DeviceBox& b) { unite(all, b); });
         if (!all || !std::isfinite(all->x_min + all->x_max + all->y_min + all->y_max)) return {};
         const double unit = 64.0 * subpixels_;
         return {floor_of(all->x_min / unit), floor_of(all->y_min / unit), ceil_of(all->x_max / unit),

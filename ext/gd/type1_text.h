@@ -10,9 +10,14 @@
 #include <string_view>
 
 #include "engine/core/types.h"
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/type1_font.h"
 
 namespace kiv {
+
+// The byte that composing a character at a time takes as a blank, whatever the encoding puts there; setting a
+// string as a whole looks for the encoding's "space" slot instead.
+inline constexpr unsigned char blank = ' ';
 
 struct Type1Text {
     std::string_view text;
@@ -43,11 +48,5 @@ struct PixelBox {
 // Draws the part of the string that falls in the image. None when memory ran out.
 std::optional<PixelBox> kiv_t1_draw_text(gdImagePtr image, Type1Font& font, const Type1Text& request,
                                          const Ramp& ramp);
-
-inline std::int64_t saturating_sum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? INT64_MAX : INT64_MIN;
-}
 
 }  // namespace kiv

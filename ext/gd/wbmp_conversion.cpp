@@ -2,8 +2,8 @@
 #include "ext/gd/wbmp_conversion.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "ext/gd/arithmetic.h"
 #include "ext/gd/declared_size.h"
 #include "ext/gd/decoding.h"
 #include "ext/gd/encoding.h"
@@ -54,13 +54,6 @@ std::optional<std::string> encode_black_on_white(const GdImagePointer& image) {
     return kiv_gd_encode(image, [&](int* size) { return gdImageWBMPPtr(image.get(), size, black); });
 }
 
-// Any double, NaN included, as a size that libgd can be asked for or refuse.
-std::int64_t saturated_size(double size) {
-    constexpr double largest = 0x1p40;
-    if (std::isnan(size)) return 0;
-    return static_cast<std::int64_t>(std::clamp(size, -largest, largest));
-}
-
 struct ScaledSize {
     std::int64_t width;
     std::int64_t height;
@@ -72,17 +65,15 @@ ScaledSize fitted_size(int origin_width, int origin_height, Long box_width, Long
     const double rx = sw / box_width, ry = sh / box_height;
     if (rx > 1 && ry > 1) {
         const double r = std::max(rx, ry);
-        return {saturated_size(sw / r), saturated_size(sh / r)};
+        return {saturating_trunc(sw / r), saturating_trunc(sh / r)};
     }
     const double r = std::min(box_width / sw, box_height / sh);
-    return {saturated_size(r * sw), saturated_size(r * sh)};
+    return {saturating_trunc(r * sw), saturating_trunc(r * sh)};
 }
 
 // A script chooses the box, so the scaled image is held to the size of the largest image that is read.
 GdImagePointer new_scaled_image(const ScaledSize size) {
-    if (size.width <= 0 || size.height <= 0) return nullptr;
-    if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) > most_pixels_read)
-        return nullptr;
+    if (!kiv_gd_size_is_readable(size.width, size.height)) return nullptr;
     return GdImagePointer(gdImageCreate(static_cast<int>(size.width), static_cast<int>(size.height)));
 }
 

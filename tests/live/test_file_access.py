@@ -22,12 +22,16 @@ ONLY_OPEN_BASEDIR = ["disk_free_space($folder)", "disk_total_space($folder)"]
 ONLY_SAFE_MODE = ["chdir($folder)"]
 # They name the file in their own words when it cannot be opened, so they are not in the test of NULs.
 EXIF_CALLS = ["exif_read_data($file)", "read_exif_data($file)", "exif_thumbnail($file)"]
-# So are the gd module's readers, writers and converters; "own" passes as an origin.
+# So are the gd module's readers, writers, converters and font loaders; "own" passes as an origin, and the site
+# holds a Type 1 font of its own to re-encode.
 GD_CALLS = [
     "imagecreatefrompng($file)", "imagecreatefromgd2part($file, 0, 0, 1, 1)", "imagegd(imagecreate(1, 1), $new)",
     "imagepng(imagecreate(1, 1), $file)", "image2wbmp(imagecreate(1, 1), $new, 1)", 'png2wbmp($file, "x", 1, 1, 1)',
-    'jpeg2wbmp("own", $new, 1, 1, 1)', 'png2wbmp("own", $file, 1, 1, 1)',
+    'jpeg2wbmp("own", $new, 1, 1, 1)', 'png2wbmp("own", $file, 1, 1, 1)', "imageloadfont($file)",
+    'imagettfbbox(12, 0, $file, "x")', 'imagettftext(imagecreate(9, 9), 12, 0, 0, 9, 1, $file, "x")',
+    "imagepsloadfont($file)", 'imagepsencodefont(imagepsloadfont("type1.t1"), $file)',
 ]
+TYPE1 = pathlib.Path("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
 
 BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directory]"
 OWNER_REFUSAL = "[SAFE MODE Restriction in effect.  The script whose uid is "
@@ -40,6 +44,7 @@ class FileAccessTest(ScriptTest):
         self.outside.mkdir()
         (self.outside / "passwd").write_text("secret")
         (self.site / "own").write_text("own")
+        (self.site / "type1.t1").write_bytes(TYPE1.read_bytes())
         (self.site / "sub").mkdir()
 
     def snapshot(self):

@@ -15,16 +15,14 @@
 #include "engine/core/bailout.h"
 #include "ext/gd/copying.h"
 #include "ext/gd/flood_fill.h"
+#include "ext/gd/image.h"
 #include "ext/gd/lines.h"
 #include "ext/gd/shapes.h"
 
 namespace kiv {
 namespace {
 
-struct Free {
-    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
-};
-using Image = std::unique_ptr<gdImage, Free>;
+using Image = GdImagePointer;
 
 // An image with `colours` greys and random rectangles of them.
 Image random_image(std::mt19937& random, int width, int height, int colours) {

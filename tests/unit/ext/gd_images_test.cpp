@@ -4,16 +4,13 @@
 #include <random>
 #include <string>
 
+#include "engine/module/library_handle.h"
 #include "ext/gd/declared_size.h"
 #include "ext/gd/gd_files.h"
 #include "ext/gd/palette_conversion.h"
 
 namespace kiv {
 namespace {
-
-struct GdBufferFree {
-    void operator()(void* buffer) const { gdFree(buffer); }
-};
 
 std::string encoded(gdImagePtr image, ImageFormat format) {
     int size = 0;
@@ -24,7 +21,7 @@ std::string encoded(gdImagePtr image, ImageFormat format) {
         case ImageFormat::jpeg: bytes = gdImageJpegPtr(image, &size, 90); break;
         default: bytes = gdImageWBMPPtr(image, &size, 1); break;
     }
-    const std::unique_ptr<void, GdBufferFree> owned(bytes);
+    const LibraryHandle<void, gdFree> owned(bytes);
     return {static_cast<const char*>(bytes), static_cast<size_t>(size)};
 }
 
