@@ -1,0 +1,50 @@
+// GIF files, decoded by libgd: the first image's palette indexes, and its transparent index as a colour key.
+#include <gd.h>
+
+#include <climits>
+#include <memory>
+
+#include "ext/gd/declared_size.h"
+#include "ext/pdf/kit/image_readers.h"
+
+namespace kiv {
+namespace {
+
+struct GdImageDestroy {
+    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
+};
+
+}  // namespace
+
+PdfImageRead pdf_read_gif(std::string_view data) {
+    if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a")) return PdfImageRead::refused("not a GIF file");
+    // The declared size is checked first, since libgd allocates the image from it before reading a pixel.
+    if (data.size() > INT_MAX || kiv_gd_declares_too_many_pixels(ImageFormat::gif, data))
+        return PdfImageRead::refused("the GIF image is too large");
+    const std::unique_ptr<gdImage, GdImageDestroy> decoded(
+        gdImageCreateFromGifPtr(static_cast<int>(data.size()), const_cast<char*>(data.data())));
+    if (!decoded) return PdfImageRead::refused("the GIF file is damaged");
+    const gdImage& gd = *decoded;
+    if (gd.sx <= 0 || gd.sy <= 0 || gd.trueColor != 0 || gd.pixels == nullptr || gd.colorsTotal <= 0)
+        return PdfImageRead::refused("the GIF file has no image");
+
+    PdfImage image;
+    image.width = gd.sx;
+    image.height = gd.sy;
+    image.components = 1;
+    image.bits = 8;
+    for (int i = 0; i < gd.colorsTotal; ++i)
+        image.palette += {static_cast<char>(gd.red[i]), static_cast<char>(gd.green[i]), static_cast<char>(gd.blue[i])};
+    image.data.reserve(static_cast<size_t>(gd.sx) * static_cast<size_t>(gd.sy));
+    for (int y = 0; y < gd.sy; ++y) {
+        for (int x = 0; x < gd.sx; ++x) {
+            // An index beyond the palette would be clamped by each reader in its own way: name the last colour.
+            const int index = gd.pixels[y][x];
+            image.data += static_cast<char>(index < gd.colorsTotal ? index : gd.colorsTotal - 1);
+        }
+    }
+    if (gd.transparent >= 0 && gd.transparent < gd.colorsTotal) image.colour_key = gd.transparent;
+    return image;
+}
+
+}  // namespace kiv
