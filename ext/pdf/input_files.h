@@ -14,8 +14,8 @@ struct PdfFileContents {
     std::string failure;
 };
 
-// Reads a name that kiv_admit_path gave. Only a regular file is read, and no more of it than its size, so that a
-// FIFO or a device can neither hang the request nor fill its memory.
+// Reads a name that kiv_admit_path gave. Only a regular file is read, and no more of it than its size, so
+// that a FIFO or a device can neither hang the request nor fill its memory.
 PdfFileContents kiv_pdf_read_file(const Path& admitted);
 
 }  // namespace kiv

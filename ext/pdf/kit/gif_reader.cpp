@@ -17,7 +17,8 @@ struct GdImageDestroy {
 }  // namespace
 
 PdfImageRead pdf_read_gif(std::string_view data) {
-    if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a")) return PdfImageRead::refused("not a GIF file");
+    if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a"))
+        return PdfImageRead::refused("not a GIF file");
     // The declared size is checked first, since libgd allocates the image from it before reading a pixel.
     if (data.size() > INT_MAX || kiv_gd_declares_too_many_pixels(ImageFormat::gif, data))
         return PdfImageRead::refused("the GIF image is too large");
@@ -34,11 +35,13 @@ PdfImageRead pdf_read_gif(std::string_view data) {
     image.components = 1;
     image.bits = 8;
     for (int i = 0; i < gd.colorsTotal; ++i)
-        image.palette += {static_cast<char>(gd.red[i]), static_cast<char>(gd.green[i]), static_cast<char>(gd.blue[i])};
+        image.palette +=
+            {static_cast<char>(gd.red[i]), static_cast<char>(gd.green[i]), static_cast<char>(gd.blue[i])};
     image.data.reserve(static_cast<size_t>(gd.sx) * static_cast<size_t>(gd.sy));
     for (int y = 0; y < gd.sy; ++y) {
         for (int x = 0; x < gd.sx; ++x) {
-            // An index beyond the palette would be clamped by each reader in its own way: name the last colour.
+            // An index beyond the palette would be clamped by each reader in its own way: name the last
+            // colour.
             const int index = gd.pixels[y][x];
             image.data += static_cast<char>(index < gd.colorsTotal ? index : gd.colorsTotal - 1);
         }

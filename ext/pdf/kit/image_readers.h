@@ -1,8 +1,8 @@
 // The kit's image readers: plain functions from a file's bytes to the image that the kit writes.
 //
 // Every byte they read comes from outside. Each size is checked before anything is allocated from it, in 64
-// bits, and no image is decoded to more than `pdf_most_image_bytes`: a few bytes of header could otherwise make a
-// reader take gigabytes. A reader that refuses says why, in words for the kit's image warning.
+// bits, and no image is decoded to more than `pdf_most_image_bytes`: a few bytes of header could otherwise
+// make a reader take gigabytes. A reader that refuses says why, in words for the kit's image warning.
 #pragma once
 
 #include <cstdint>

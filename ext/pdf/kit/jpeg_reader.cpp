@@ -16,8 +16,8 @@ constexpr double centimetres_per_inch = 2.54;
 
 enum class Process : std::uint8_t { none, huffman, lossless, arithmetic };
 
-// SOF0 (baseline), SOF1 (extended) and SOF2 (progressive) are what a reader of PDF 1.3 decodes. The other frame
-// markers are lossless, hierarchical or arithmetic-coded; C4, C8 and CC are not frames at all.
+// SOF0 (baseline), SOF1 (extended) and SOF2 (progressive) are what a reader of PDF 1.3 decodes. The other
+// frame markers are lossless, hierarchical or arithmetic-coded; C4, C8 and CC are not frames at all.
 Process process_of(unsigned char marker) {
     switch (marker) {
         case 0xC0:
@@ -64,12 +64,14 @@ std::optional<std::string> read_frame(std::string_view segment, PdfImage& image)
     if (segment.size() < 6) return "the JPEG frame header is cut short";
     const unsigned precision = byte_at(segment, 0), components = byte_at(segment, 5);
     if (precision != 8) return "only JPEG files of 8 bits a sample are supported";
-    if (components != 1 && components != 3 && components != 4) return "a JPEG file needs 1, 3 or 4 components";
+    if (components != 1 && components != 3 && components != 4)
+        return "a JPEG file needs 1, 3 or 4 components";
     if (segment.size() != 6 + 3 * size_t{components}) return "the JPEG frame header has the wrong length";
     for (unsigned i = 0; i < components; ++i) {
         const unsigned sampling = byte_at(segment, 7 + 3 * i);
         const unsigned across = sampling >> 4, down = sampling & 0xF;
-        if (across < 1 || across > 4 || down < 1 || down > 4) return "the JPEG sampling factors are out of range";
+        if (across < 1 || across > 4 || down < 1 || down > 4)
+            return "the JPEG sampling factors are out of range";
     }
     image.height = word_at(segment, 1);
     image.width = word_at(segment, 3);
@@ -106,7 +108,8 @@ PdfImageRead pdf_read_jpeg(std::string_view data) {
         if (marker == adobe_marker && segment.starts_with("Adobe")) adobe = true;
         switch (process_of(marker)) {
             case Process::none: break;
-            case Process::lossless: return PdfImageRead::refused("lossless and hierarchical JPEG is not supported");
+            case Process::lossless:
+                return PdfImageRead::refused("lossless and hierarchical JPEG is not supported");
             case Process::arithmetic: return PdfImageRead::refused("arithmetic-coded JPEG is not supported");
             case Process::huffman:
                 if (framed) return PdfImageRead::refused("the JPEG data has two frames");

@@ -1,7 +1,8 @@
-// PNG files, decoded by libpng to what PDF 1.3 can hold: 8 bits a sample at most, no alpha, a palette as it is.
+// PNG files, decoded by libpng to what PDF 1.3 can hold: 8 bits a sample at most, no alpha, a palette as it
+// is.
 //
-// libpng reports an error by a longjmp. It lands in the two small functions that call setjmp, which hold nothing
-// with a destructor, and whose callers own the library's structures and the rows.
+// libpng reports an error by a longjmp. It lands in the two small functions that call setjmp, which hold
+// nothing with a destructor, and whose callers own the library's structures and the rows.
 #include <png.h>
 
 #include <algorithm>
@@ -110,9 +111,9 @@ std::string palette_of(png_structp png, png_infop info) {
     int count = 0;
     if (png_get_PLTE(png, info, &colours, &count) == 0) return {};
     std::string triples;
-    for (int i = 0; i < count; ++i) triples += {static_cast<char>(colours[i].red),
-                                                static_cast<char>(colours[i].green),
-                                                static_cast<char>(colours[i].blue)};
+    for (int i = 0; i < count; ++i)
+        triples += {static_cast<char>(colours[i].red), static_cast<char>(colours[i].green),
+                    static_cast<char>(colours[i].blue)};
     return triples;
 }
 
@@ -126,7 +127,9 @@ PdfImageRead pdf_read_png(std::string_view data) {
     if (structs.info == nullptr) return PdfImageRead::refused("libpng cannot start");
     png_set_read_fn(structs.png, &input, read_input);
     png_set_user_limits(structs.png, most_side, most_side);
-    const auto failed = [&] { return PdfImageRead::refused(std::string("the PNG file is damaged: ") + input.message); };
+    const auto failed = [&] {
+        return PdfImageRead::refused(std::string("the PNG file is damaged: ") + input.message);
+    };
 
     PngHeader header;
     if (!read_header(structs.png, structs.info, header)) return failed();
@@ -157,7 +160,8 @@ PdfImageRead pdf_read_png(std::string_view data) {
     png_uint_32 x_density = 0, y_density = 0;
     int unit = 0;
     constexpr double metres_per_inch = 0.0254;
-    if (png_get_pHYs(structs.png, structs.info, &x_density, &y_density, &unit) != 0 && unit == PNG_RESOLUTION_METER) {
+    if (png_get_pHYs(structs.png, structs.info, &x_density, &y_density, &unit) != 0 &&
+        unit == PNG_RESOLUTION_METER) {
         image.resx = static_cast<float>(x_density * metres_per_inch);
         image.resy = static_cast<float>(y_density * metres_per_inch);
     }

@@ -1,4 +1,5 @@
-// Images whose bytes are written as they come: raw samples, and CCITT fax data with the parameters that read it.
+// Images whose bytes are written as they come: raw samples, and CCITT fax data with the parameters that read
+// it.
 #include <algorithm>
 #include <charconv>
 
@@ -48,8 +49,8 @@ PdfImageRead pdf_read_ccitt(std::string_view data, const PdfCcittLayout& layout)
     image.components = 1;
     image.bits = 1;
     image.filter = PdfImage::Filter::ccitt;
-    image.ccitt = PdfImage::Ccitt{.k = layout.k, .black_is_1 = layout.black_is_1,
-                                  .encoded_byte_align = layout.encoded_byte_align};
+    image.ccitt = PdfImage::Ccitt{
+        .k = layout.k, .black_is_1 = layout.black_is_1, .encoded_byte_align = layout.encoded_byte_align};
     image.data = data;
     // PDF has no parameter for the order of bits in a byte, so the data is turned round here.
     if (layout.bit_reverse) {

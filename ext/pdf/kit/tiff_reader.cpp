@@ -101,13 +101,15 @@ bool is_gray(TIFF* tiff) {
     if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 0) return false;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extra_kinds);
-    return (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samples - extra == 1;
+    return (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+           samples - extra == 1;
 }
 
 void read_resolution(TIFF* tiff, PdfImage& image) {
     float x = 0, y = 0;
     std::uint16_t unit = RESUNIT_INCH;
-    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 0 || TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 0) return;
+    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 0 || TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 0)
+        return;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     const double scale = unit == RESUNIT_INCH ? 1 : unit == RESUNIT_CENTIMETER ? centimetres_per_inch : 0;
     if (!(x > 0 && y > 0)) return;  // also false for NaN
@@ -133,7 +135,8 @@ PdfImageRead pdf_read_tiff(std::string_view data) {
         TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) == 0 || width == 0 || height == 0)
         return PdfImageRead::refused("the TIFF file declares no size");
     const std::uint64_t pixels = std::uint64_t{width} * height;
-    if (pixels * rgba_bytes > pdf_most_image_bytes) return PdfImageRead::refused("the TIFF image is too large");
+    if (pixels * rgba_bytes > pdf_most_image_bytes)
+        return PdfImageRead::refused("the TIFF image is too large");
     char reason[1024] = "";
     if (TIFFRGBAImageOK(tiff.get(), reason) == 0)
         return PdfImageRead::refused(std::string("the TIFF image is not supported: ") + reason);
