@@ -7,6 +7,7 @@
 #include "ext/gd/module.h"
 #include "ext/mysql/module.h"
 #include "ext/pcre/module.h"
+#include "ext/pdf/module.h"
 #include "ext/pgsql/module.h"
 #include "ext/posix/module.h"
 #include "ext/session/module.h"
@@ -20,8 +21,8 @@ std::span<const ModuleEntry* const> kiv_builtin_modules() {
     static constexpr const ModuleEntry* modules[] = {
         // In the order of start-up, which scripts see in the list of functions and on the information page.
         &xml_module,  &standard_module, &session_module, &posix_module, &pgsql_module,
-        &pcre_module, &mysql_module,    &gd_module,      &ftp_module,   &exif_module,
-        &dba_module,  &ctype_module,    &zlib_module,
+        &pdf_module,  &pcre_module,     &mysql_module,   &gd_module,    &ftp_module,
+        &exif_module, &dba_module,      &ctype_module,   &zlib_module,
     };
     return modules;
 }
