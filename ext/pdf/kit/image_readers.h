@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "ext/pdf/kit/image.h"
+#include "ext/pdf/kit/document.h"
 
 namespace kiv {
 

@@ -70,6 +70,7 @@ PdfImageRead pdf_read_raw(std::string_view data, const PdfRawLayout& layout) {
     // At most 2^31 * 4 * 8 bits a row and 2^31 rows: the product fits 64 bits.
     const auto row = static_cast<std::uint64_t>((layout.width * layout.components * layout.bits + 7) / 8);
     const std::uint64_t needed = row * static_cast<std::uint64_t>(layout.height);
+    if (needed > pdf_most_image_bytes) return PdfImageRead::refused("the raw image is too large");
     if (needed > data.size()) return PdfImageRead::refused("the raw image data is too short for its size");
     PdfImage image;
     image.width = layout.width;
