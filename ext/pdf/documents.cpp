@@ -86,7 +86,7 @@ std::shared_ptr<PdfObject> new_document() {
 
 // The named file for the document, created or emptied, or none after a warning. Only a regular file will do:
 // opening a FIFO without a reader would wait for ever.
-std::optional<Descriptor> create_output(const Path& admitted) {
+std::optional<Descriptor> create_output(const Path& name, const Path& admitted) {
     Descriptor file = kiv_open_admitted(admitted, O_WRONLY | O_CREAT | O_NONBLOCK);
     struct stat status {};
     const char* failure = nullptr;
@@ -98,7 +98,7 @@ std::optional<Descriptor> create_output(const Path& admitted) {
         failure = std::strerror(errno);
     if (failure == nullptr) return file;
     vorn_report_error(Level::warning, "Internal PDFlib warning: Cannot create output file '%s': %s",
-                      admitted.shown(), failure);
+                      name.shown(), failure);
     return std::nullopt;
 }
 
@@ -153,7 +153,7 @@ void fn_pdf_open_file(Call& call) {
         if (!name.empty()) {
             const std::optional<Path> admitted = kiv_admit_path(name, OwnerCheck::file_or_directory);
             if (!admitted) return call.returns(false);
-            std::optional<Descriptor> file = create_output(*admitted);
+            std::optional<Descriptor> file = create_output(name, *admitted);
             if (!file) return call.returns(false);
             sink = std::make_unique<FileSink>(std::move(*file));
         }

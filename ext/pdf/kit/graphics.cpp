@@ -35,7 +35,8 @@ double sweep_of(double from, double to) {
 }
 
 float to_float(double number) {
-    if (!std::isfinite(number) || std::fabs(number) > 3.4028234663852886e38) {
+    if (!std::isfinite(number)) pdf_fatal("Illegal value: a number must be finite");
+    if (std::fabs(number) > 3.4028234663852886e38) {
         pdf_fatal("Illegal value: a computed number is beyond the range of the file");
     }
     return static_cast<float>(number);

@@ -5,6 +5,11 @@
 #include <cmath>
 
 namespace kiv {
+namespace {
+
+constexpr float largest_integer = 2147483648.0F;
+
+}  // namespace
 
 void append_pdf_number(std::string& out, float number) {
     if (!std::isfinite(number)) throw PdfFatalError{"Illegal value: a number must be finite"};
@@ -12,6 +17,11 @@ void append_pdf_number(std::string& out, float number) {
     char text[64];
     const auto [end, error] = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed);
     out.append(text, error == std::errc() ? end : text);
+    // Readers take a number without a point for an integer, and refuse one beyond their integers.
+    if (std::fabs(number) >= largest_integer &&
+        std::string_view(text, end).find('.') == std::string_view::npos) {
+        out += ".0";
+    }
 }
 
 std::string pdf_number(float number) {
