@@ -12,6 +12,7 @@ constexpr unsigned char end_of_image = 0xD9;
 constexpr unsigned char start_of_scan = 0xDA;
 constexpr unsigned char jfif_marker = 0xE0;
 constexpr unsigned char adobe_marker = 0xEE;
+constexpr std::string_view end_of_image_code = "\xFF\xD9";
 constexpr double centimetres_per_inch = 2.54;
 
 enum class Process : std::uint8_t { none, huffman, lossless, arithmetic };
@@ -119,6 +120,13 @@ PdfImageRead pdf_read_jpeg(std::string_view data) {
         }
     }
     if (!framed) return PdfImageRead::refused("the JPEG data starts a scan before its frame");
+    // Coded data cannot hold FF D9 but as the end of the image, so a file without one was cut short.
+    if (data.find(end_of_image_code, at) == std::string_view::npos)
+        return PdfImageRead::refused("the JPEG data ends before its image does");
+    // Each block of 8 by 8 samples of the largest component codes its DC value in a bit at least.
+    const std::uint64_t blocks = static_cast<std::uint64_t>((image.width + 7) / 8) * ((image.height + 7) / 8);
+    if (blocks > std::uint64_t{8} * (data.size() - at))
+        return PdfImageRead::refused("the JPEG data is too short for its size");
     image.filter = PdfImage::Filter::dct;
     image.inverted_cmyk = adobe && image.components == 4;
     image.data = data;
