@@ -1,5 +1,6 @@
 """The pdf module's images, masks and thumbnails, and its PDI functions, read back by real PDF readers."""
 
+import functools
 import os
 import re
 import struct
@@ -7,6 +8,7 @@ import subprocess
 import unittest
 import zlib
 
+from apache import ApacheTestCase
 from pdf_readers import pixels, read_pdf, tool_output
 from test_pdf_documents import PdfTest
 
@@ -97,17 +99,24 @@ def image_rows(document):
     return [" ".join(line.split()[3:9]) for line in lines]
 
 
+@functools.cache
+def fixtures():
+    """The files of IMAGES; CCITT data and a PNG mask, each black on the left and white on the right; a GIF of a
+    red and a blue pixel; and a red GIF with one transparent pixel."""
+    files = {name: made(drawing) for name, drawing, *_ in IMAGES}
+    files["black.g4"] = made(["xc:black", "xc:white", "+append", "-monochrome", "group4:"], "32x32")
+    files["mask.png"] = made(["xc:black", "xc:white", "+append", "-monochrome", "png:"], "32x32")
+    files["two.gif"] = made(["xc:red", "xc:blue", "+append", "gif:"], "1x1")
+    files["hole.gif"] = made(["xc:red", "-fill", "white", "-draw", "point 0,0", "-transparent", "white", "gif:"])
+    return files
+
+
 class Images(PdfTest):
     FIXTURES = {}
 
     @classmethod
     def setUpClass(cls):
-        cls.FIXTURES = {name: made(drawing) for name, drawing, *_ in IMAGES}
-        cls.FIXTURES["black.g4"] = made(["xc:black", "xc:white", "+append", "-monochrome", "group4:"], "32x32")
-        cls.FIXTURES["mask.png"] = made(["xc:black", "xc:white", "+append", "-monochrome", "png:"], "32x32")
-        cls.FIXTURES["two.gif"] = made(["xc:red", "xc:blue", "+append", "gif:"], "1x1")
-        cls.FIXTURES["hole.gif"] = made(["xc:red", "-fill", "white", "-draw", "point 0,0", "-transparent", "white",
-                                         "gif:"])
+        cls.FIXTURES = fixtures()
 
     def setUp(self):
         super().setUp()
@@ -209,6 +218,7 @@ class Images(PdfTest):
             "pdf_open_image($p, 'ccitt', 'memory', 'abc', 3, 8, 1, 1, 1, '/K -1 /Columns 9')",
             "pdf_open_image($p, 'raw', 'url', 'abc', 3, 1, 1, 1, 8, '')",
             "pdf_open_memory_image($p, imagecreatefromgif('two.gif'))",
+            "pdf_open_image_file($p, 'png', 'rgb.png', '')", "pdf_open_memory_image($p, $p)",
         ]
         output, document = self.document("".join(f"show({call}); echo '\n';\n" for call in calls) + """
             pdf_set_parameter($p, 'imagewarning', 'false');
@@ -241,6 +251,8 @@ class Images(PdfTest):
             "[Internal PDFlib warning: Cannot open ccitt image data: unsupported parameters]0 ",
             "[Internal PDFlib warning: Cannot open raw image data: only data in memory is supported]0 ",
             "1 ",
+            "[Wrong parameter count for pdf_open_image_file()]NULL ",
+            "[pdf_open_memory_image(): supplied resource is not a valid Image resource]NULL ",
             "0 false",
         ])
 
@@ -281,6 +293,57 @@ class Images(PdfTest):
             with self.subTest(body):
                 self.assertRegex(piece, r"^\s*Fatal error: PDFlib error: .*" + re.escape(message))
         self.assertEqual(pieces[-1], "1>")
+
+
+# Three pages of images, each page with a thumbnail, written by `make($p)` once the output is open.
+DOCUMENT = """<?kiv
+function make($p) {
+    for ($page = 1; $page <= 3; ++$page) {
+        pdf_begin_page($p, 300, 400);
+        %s
+        $mask = pdf_open_image_file($p, "png", "mask.png", "mask", 0);
+        $masked = pdf_open_image_file($p, "jpeg", "rgb.jpg", "masked", $mask);
+        $raw = pdf_open_image($p, "raw", "memory", "\\xff\\0\\0\\0\\0\\xff", 6, 2, 1, 3, 8, "");
+        $gd = pdf_open_memory_image($p, imagecreatefromgif("two.gif"));
+        $fax = pdf_open_ccitt($p, "black.g4", 64, 32, 0, -1, 0);
+        foreach (array($masked, $raw, $gd, $fax) as $n => $i) pdf_place_image($p, $i, 10 + 70 * $n, 350, 1);
+        pdf_add_thumbnail($p, $raw);
+        pdf_end_page($p);
+    }
+    pdf_close($p);
+}
+""" % placed(IMAGES).replace("echo $i, ' '; ", "")
+
+
+class ImagesThroughApache(ApacheTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.FILES = fixtures()
+        super().setUpClass()
+
+    def written(self, body):
+        response = self.server.run(DOCUMENT + body)
+        self.assertEqual(response.status, 200, response.text)
+        return response
+
+    def test_the_four_outputs_of_a_document_of_images_are_the_same(self):
+        tmp = self.server.tmp
+        documents = [
+            self.written('header("Content-Type: application/pdf"); $p = pdf_open(); make($p);').body,
+            self.written(f'$fp = fopen("{tmp}/stream.pdf", "w"); $p = pdf_open($fp); make($p); fclose($fp);') and
+            (tmp / "stream.pdf").read_bytes(),
+            self.written(f'$p = pdf_new(); pdf_open_file($p, "{tmp}/named.pdf"); make($p);') and
+            (tmp / "named.pdf").read_bytes(),
+            self.written('$p = pdf_new(); pdf_open_file($p); make($p); echo pdf_get_buffer($p);').body,
+        ]
+        for document in documents:
+            read_pdf(self, document)
+        rows = [row for *_, row, _ in IMAGES] + ["64 32 rgb 3 8 jpeg", "64 32 - 1 1 image", "2 1 rgb 3 8 image",
+                                                  "2 1 rgb 3 8 image", "64 32 gray 1 1 ccitt"]
+        self.assertEqual(image_rows(documents[0]), rows * 3)
+        self.assertEqual(len(re.findall(rb"/Thumb \d+ 0 R", documents[0])), 3)
+        dated = [re.sub(rb"D:\d{14}", b"D:", document) for document in documents]
+        self.assertEqual(dated[1:], dated[:1] * 3)
 
 
 class Paths(PdfTest):
