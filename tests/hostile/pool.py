@@ -62,7 +62,7 @@ RESOURCES = [
     'pg_query(pg_connect(""), "SELECT 1 AS a, NULL AS b UNION SELECT 2, \'c\'")',
     'pg_query(pg_connect(""), "BEGIN") ? pg_lo_open(pg_connect(""), pg_lo_create(pg_connect("")), "w+") : 0',
     'pg_query(pg_connect(""), "COPY (SELECT 1) TO STDOUT")',
-    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")',
+    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")', "pdf_with_images()",
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -135,6 +135,14 @@ DEFINITIONS = {
     xml_set_element_handler($parser, "meddle", "meddle");
     xml_set_default_handler($parser, "meddle");
     return $parser;
+}""",
+    "pdf_with_images": """function pdf_with_images() {
+    $p = pdf_new();
+    pdf_open_file($p);
+    pdf_begin_page($p, 100, 100);
+    pdf_open_image($p, "raw", "memory", "abc", 3, 1, 1, 3, 8, "");
+    pdf_open_image($p, "ccitt", "memory", "\\0\\0", 2, 8, 1, 1, 1, "/K -1");
+    return $p;
 }""",
     "walked": "function &walked($array) { end($array); next($array); return $array; }",
     "nested": "function nested($depth) { for ($a = 1; $depth--;) $a = array($a); return $a; }",
