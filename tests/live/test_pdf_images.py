@@ -183,6 +183,21 @@ class Images(PdfTest):
         # The mask's left half is 0, where the image is painted; the page shows through the right half.
         self.assertEqual((near(rows[400 - 26][26], RED), rows[400 - 26][58]), (True, WHITE))
 
+    def test_resolutions_come_from_the_files(self):
+        densities = {"inch.jpg": ["-units", "PixelsPerInch", "-density", "300", "xc:red", "jpg:"],
+                     "centimetre.jpg": ["-units", "PixelsPerCentimeter", "-density", "100", "xc:red", "jpg:"],
+                     "metre.png": ["-units", "PixelsPerCentimeter", "-density", "50", "xc:red", "png24:"],
+                     "inch.tif": ["-units", "PixelsPerInch", "-density", "150x75", "xc:red", "tif:"]}
+        for name, drawing in densities.items():
+            (self.site / name).write_bytes(made(drawing))
+        output, _ = self.document("""
+            foreach (array('inch.jpg', 'centimetre.jpg', 'metre.png', 'inch.tif', 'rgb.png') as $name) {
+                $i = pdf_open_image_file($p, substr($name, -3) == 'jpg' ? 'jpeg' : (substr($name, -3) == 'tif' ? 'tiff' : 'png'), $name);
+                show(pdf_get_value($p, 'resx', $i), pdf_get_value($p, 'resy', $i));
+            }""")
+        # 100 dots a centimetre are 254 an inch; a PNG holds 5000 a metre, 127 an inch.
+        self.assertEqual(output, "300 300 254 254 127 127 150 75 0 0")
+
     def test_files_that_cannot_be_images_give_the_warning(self):
         png, jpeg, gif, tiff = (self.FIXTURES[name] for name in ("rgb.png", "rgb.jpg", "image.gif", "rgb.tif"))
         header_end = png.index(b"IDAT") - 4
