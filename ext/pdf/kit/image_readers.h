@@ -19,7 +19,7 @@ inline constexpr std::uint64_t pdf_most_image_bytes = std::uint64_t{1} << 27;
 // Either the image or the reason why there is none.
 class PdfImageRead {
 public:
-    PdfImageRead(PdfImage image) : outcome_(std::move(image)) {}  // NOLINT(google-explicit-constructor)
+    PdfImageRead(PdfImage image) : outcome_(std::move(image)) {}  // so that a reader can return its image
     static PdfImageRead refused(std::string reason) { return PdfImageRead(std::move(reason)); }
 
     bool ok() const { return std::holds_alternative<PdfImage>(outcome_); }

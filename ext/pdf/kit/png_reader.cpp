@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint64_t most_inflation = 1032;
 constexpr png_uint_32 most_side = 1 << 20;
 constexpr size_t longest_message = 200;
+constexpr double metres_per_inch = 0.0254;
 
 // Lives in the frame of pdf_read_png; libpng's callbacks find it through their pointers.
 struct PngInput {
@@ -159,7 +160,6 @@ PdfImageRead pdf_read_png(std::string_view data) {
 
     png_uint_32 x_density = 0, y_density = 0;
     int unit = 0;
-    constexpr double metres_per_inch = 0.0254;
     if (png_get_pHYs(structs.png, structs.info, &x_density, &y_density, &unit) != 0 &&
         unit == PNG_RESOLUTION_METER) {
         image.resx = static_cast<float>(x_density * metres_per_inch);
