@@ -2,12 +2,11 @@
 #include <gd.h>
 
 #include "engine/core/sizes.h"
-#include "engine/module/modules.h"
 #include "engine/value/number_text.h"
-#include "ext/gd/image.h"
 #include "ext/pdf/functions.h"
 #include "ext/pdf/kit/image_readers.h"
 #include "ext/pdf/pdf_object.h"
+#include "ext/standard/images/gd_image_hook.h"
 
 namespace kiv {
 namespace {
@@ -138,17 +137,17 @@ void fn_pdf_open_memory_image(Call& call) {
     if (!call.expect_args(2)) return;
     const auto pdf = pdf_document_argument(call);
     if (!pdf) return;
-    if (vorn_find_module("gd") == nullptr) {
+    if (gd_image_hook->find == nullptr) {
         return vorn_report_error(
             Level::error,
             "Unable to find handle for GD image stream. Please check the GD extension is loaded.");
     }
-    const auto gd = call.resource<GdImage>(1);
-    if (!gd) return;
-    const PdfRawLayout layout{.width = gd->width(), .height = gd->height(), .components = 3, .bits = 8};
+    const HeldGdImage gd = gd_image_hook->find(call, 1);
+    if (gd.image == nullptr) return;
+    const PdfRawLayout layout{.width = gd.image->sx, .height = gd.image->sy, .components = 3, .bits = 8};
     // Without samples, the kit refuses an image that is too large by its size alone.
     const bool too_large = std::uint64_t{3} * layout.width * layout.height > pdf_most_image_bytes;
-    const std::string samples = too_large ? std::string() : rgb_samples(gd->image());
+    const std::string samples = too_large ? std::string() : rgb_samples(*gd.image);
     const int image = pdf_run(pdf, [&](PdfDocument& document) {
         return document.open_image("raw", "memory", samples, layout, "");
     });
