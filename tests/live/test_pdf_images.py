@@ -215,6 +215,8 @@ class Images(PdfTest):
             "cut.gif": gif[:len(gif) // 2],
             "huge.gif": (gif[:6] + struct.pack("<HH", 65535, 65535) + gif[10:]).replace(
                 b",\0\0\0\0" + struct.pack("<HH", 64, 32), b",\0\0\0\0" + struct.pack("<HH", 65535, 65535)),
+            "long.gif": (gif[:6] + struct.pack("<HH", 4000, 4000) + gif[10:]).replace(
+                b",\0\0\0\0" + struct.pack("<HH", 64, 32), b",\0\0\0\0" + struct.pack("<HH", 4000, 4000)),
             "cut.tif": tiff[:len(tiff) // 2],
             "huge.tif": tiff_declaring(100000, 100000),
         }
@@ -251,6 +253,7 @@ class Images(PdfTest):
             damaged.format("JPEG", "arithmetic.jpg", "arithmetic-coded JPEG is not supported") + "0 ",
             damaged.format("GIF", "cut.gif", "the GIF file is damaged") + "0 ",
             damaged.format("GIF", "huge.gif", "the GIF image is too large") + "0 ",
+            damaged.format("GIF", "long.gif", "the GIF file is too short for its size") + "0 ",
             damaged.format("TIFF", "cut.tif", "the TIFF file is damaged: image: Can not read TIFF directory count") + "0 ",
             damaged.format("TIFF", "huge.tif", "the TIFF image is too large") + "0 ",
             damaged.format("PNG", "fifo.png", "Not a regular file") + "0 ",

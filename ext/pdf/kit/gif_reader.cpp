@@ -14,6 +14,9 @@ struct GdImageDestroy {
     void operator()(gdImagePtr image) const { gdImageDestroy(image); }
 };
 
+// An LZW code takes 3 bits at least and stands for 4096 pixels at most.
+constexpr std::uint64_t most_pixels_a_byte = 4096 * 8 / 3;
+
 unsigned byte_at(std::string_view data, size_t at) {
     return static_cast<unsigned char>(data[at]);
 }
@@ -54,8 +57,11 @@ PdfImageRead pdf_read_gif(std::string_view data) {
     if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a"))
         return PdfImageRead::refused("not a GIF file");
     // The declared size is checked first, since libgd allocates the image from it before reading a pixel.
-    if (data.size() > INT_MAX || first_image_pixels(data) > pdf_most_image_bytes)
+    const std::optional<std::uint64_t> pixels = first_image_pixels(data);
+    if (data.size() > INT_MAX || pixels > pdf_most_image_bytes)
         return PdfImageRead::refused("the GIF image is too large");
+    if (pixels > most_pixels_a_byte * data.size())
+        return PdfImageRead::refused("the GIF file is too short for its size");
     const std::unique_ptr<gdImage, GdImageDestroy> decoded(
         gdImageCreateFromGifPtr(static_cast<int>(data.size()), const_cast<char*>(data.data())));
     if (!decoded) return PdfImageRead::refused("the GIF file is damaged");
