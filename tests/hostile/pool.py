@@ -62,7 +62,8 @@ RESOURCES = [
     'pg_query(pg_connect(""), "SELECT 1 AS a, NULL AS b UNION SELECT 2, \'c\'")',
     'pg_query(pg_connect(""), "BEGIN") ? pg_lo_open(pg_connect(""), pg_lo_create(pg_connect("")), "w+") : 0',
     'pg_query(pg_connect(""), "COPY (SELECT 1) TO STDOUT")',
-    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")', "pdf_with_images()",
+    'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")', "pdf_new()", "pdf_with_images()",
+    'pdf_with_images("document")', 'pdf_with_images("template")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -136,12 +137,13 @@ DEFINITIONS = {
     xml_set_default_handler($parser, "meddle");
     return $parser;
 }""",
-    "pdf_with_images": """function pdf_with_images() {
+    "pdf_with_images": """function pdf_with_images($scope = "page") {
     $p = pdf_new();
     pdf_open_file($p);
-    pdf_begin_page($p, 100, 100);
     pdf_open_image($p, "raw", "memory", "abc", 3, 1, 1, 3, 8, "");
     pdf_open_image($p, "ccitt", "memory", "\\0\\0", 2, 8, 1, 1, 1, "/K -1");
+    if ($scope == "page") pdf_begin_page($p, 100, 100);
+    if ($scope == "template") pdf_begin_template($p, 100, 100);
     return $p;
 }""",
     "walked": "function &walked($array) { end($array); next($array); return $array; }",
