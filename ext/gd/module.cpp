@@ -5,15 +5,25 @@
 
 #include "engine/module/constants.h"
 #include "ext/gd/functions.h"
+#include "ext/gd/image.h"
 #include "ext/gd/library_errors.h"
+#include "ext/standard/images/gd_image_hook.h"
 #include "main/info_tables.h"
 
 namespace kiv {
 namespace {
 
+// For the modules that take an image but may not include this one.
+HeldGdImage find_gd_image(const Call& call, size_t position) {
+    const Resource<GdImage> image = call.resource<GdImage>(position);
+    if (!image) return {};
+    return {.owner = vorn_resource_get(image.id()), .image = image->get()};
+}
+
 // The format bits of imagetypes, and libgd's special colours, which the drawing functions take as colours.
 Status kiv_gd_startup(const ModuleEntry& /*module*/) {
     kiv_gd_route_library_errors();
+    gd_image_hook->find = find_gd_image;
     vorn_register_long_constants({
         {"IMG_GIF", 1},
         {"IMG_JPG", 2},

@@ -108,4 +108,28 @@ void fn_pdf_set_border_style(Call& call);
 void fn_pdf_set_border_color(Call& call);
 void fn_pdf_set_border_dash(Call& call);
 
+// image_functions.cpp
+void fn_pdf_open_image_file(Call& call);
+void fn_pdf_open_gif(Call& call);
+void fn_pdf_open_jpeg(Call& call);
+void fn_pdf_open_png(Call& call);
+void fn_pdf_open_tiff(Call& call);
+void fn_pdf_open_ccitt(Call& call);
+void fn_pdf_open_image(Call& call);
+void fn_pdf_open_memory_image(Call& call);
+void fn_pdf_close_image(Call& call);
+void fn_pdf_place_image(Call& call);
+void fn_pdf_get_image_width(Call& call);
+void fn_pdf_get_image_height(Call& call);
+void fn_pdf_add_thumbnail(Call& call);
+
+// pdi_functions.cpp
+void fn_pdf_open_pdi(Call& call);
+void fn_pdf_close_pdi(Call& call);
+void fn_pdf_open_pdi_page(Call& call);
+void fn_pdf_place_pdi_page(Call& call);
+void fn_pdf_close_pdi_page(Call& call);
+void fn_pdf_get_pdi_parameter(Call& call);
+void fn_pdf_get_pdi_value(Call& call);
+
 }  // namespace kiv

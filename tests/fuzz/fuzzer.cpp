@@ -34,8 +34,8 @@ constexpr std::pair<const char*, const char*> switches[] = {
 };
 
 // The other modules act on the world outside the process.
-constexpr std::string_view harmless_modules[] = {"standard", "ctype", "pcre", "session",
-                                                 "xml",      "zlib",  "exif", "gd"};
+constexpr std::string_view harmless_modules[] = {"standard", "ctype", "pcre", "session", "xml",
+                                                 "zlib",     "exif",  "gd",   "pdf"};
 
 // The starts of the names of functions that wait, run programs, reach the network or change the file system.
 constexpr std::string_view dangerous_functions[] = {

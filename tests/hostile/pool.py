@@ -65,7 +65,8 @@ RESOURCES = [
     'dba_open("scratch.db", "c", "gdbm")', 'dba_popen("pool.db", "c", "gdbm")', "drawn_image()",
     'odbc_connect("kivlite", "", "")', 'odbc_pconnect("kivlite", "", "")',
     """odbc_exec(odbc_connect("kivlite", "", ""), "SELECT 1 AS a, NULL AS b, x'00ff' AS c")""",
-    'odbc_prepare(odbc_pconnect("kivlite", "", ""), "SELECT ? AS a, ? AS b")',
+    'odbc_prepare(odbc_pconnect("kivlite", "", ""), "SELECT ? AS a, ? AS b")', "pdf_new()", "pdf_with_images()",
+    'pdf_with_images("document")', 'pdf_with_images("template")',
 ]
 
 KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESOURCES,
@@ -149,6 +150,14 @@ DEFINITIONS = {
     imagesettile($image, $pen);
     imagesetstyle($image, array(1, IMG_COLOR_BRUSHED, IMG_COLOR_TRANSPARENT));
     return $image;
+    "pdf_with_images": """function pdf_with_images($scope = "page") {
+    $p = pdf_new();
+    pdf_open_file($p);
+    pdf_open_image($p, "raw", "memory", "abc", 3, 1, 1, 3, 8, "");
+    pdf_open_image($p, "ccitt", "memory", "\\0\\0", 2, 8, 1, 1, 1, "/K -1");
+    if ($scope == "page") pdf_begin_page($p, 100, 100);
+    if ($scope == "template") pdf_begin_template($p, 100, 100);
+    return $p;
 }""",
     "walked": "function &walked($array) { end($array); next($array); return $array; }",
     "nested": "function nested($depth) { for ($a = 1; $depth--;) $a = array($a); return $a; }",
@@ -158,7 +167,8 @@ DEFINITIONS = {
 }""",
     "closed": """function closed(&$resource) {
     foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "mysql_close", "mysql_free_result",
-                   "pg_close", "pg_free_result", "imagedestroy") as $close)
+                   "pg_close", "pg_free_result", "imagedestroy", "odbc_close", "odbc_free_result", "pdf_delete")
+             as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
     return $resource;
 }""",

@@ -38,6 +38,9 @@ struct PdfReport {
     std::string message;
 };
 
+struct PdfCcittLayout;
+struct PdfRawLayout;
+
 // What an image reader hands the kit: the stream's bytes as they are to be written, and how to read them.
 struct PdfImage {
     enum class Filter : std::uint8_t { none, flate, dct, ccitt };
@@ -142,6 +145,16 @@ public:
     void place_image(std::int64_t image, float x, float y, float scale);
     void add_thumbnail(std::int64_t image);
 
+    // Images from the bytes of a file, or from data in memory (image_opening.cpp). The scope and the names
+    // are checked before the bytes, so that a call in the wrong scope is fatal whether the file could be read
+    // or not. `bytes` is none when it could not, for the reason in `failure`; `name` is for the warning.
+    int open_image_file(std::string_view type, std::string_view name, const std::optional<std::string>& bytes,
+                        std::string_view failure, std::string_view parameter, std::int64_t mask);
+    int open_ccitt(std::string_view name, const std::optional<std::string>& bytes, std::string_view failure,
+                   const PdfCcittLayout& layout);
+    int open_image(std::string_view type, std::string_view source, std::string_view data,
+                   const PdfRawLayout& layout, std::string_view parameters);
+
     // Bookmarks and annotations. Bookmarks count from 1, and 0 as a parent is the top level.
     int add_bookmark(std::string_view text, std::int64_t parent, bool open);
     void add_weblink(const PdfRect& rect, std::string_view url);
@@ -227,7 +240,8 @@ private:
 
     void require(std::initializer_list<Scope> allowed, std::string_view operation) const;
     [[noreturn]] void wrong_scope(std::string_view operation) const;
-    PdfContent& content(std::string_view operation);  // an open content scope, not inside a path
+    void require_image_scope(std::string_view operation) const;  // document or content, not in a path
+    PdfContent& content(std::string_view operation);             // an open content scope, not inside a path
     PdfContent& path_content(std::string_view operation);
     std::string_view scope_name() const;
 

@@ -1,0 +1,93 @@
+// GIF files, decoded by libgd: the first image's palette indexes, and its transparent index as a colour key.
+#include <gd.h>
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+#include "ext/pdf/kit/image_readers.h"
+
+namespace kiv {
+namespace {
+
+struct GdImageDestroy {
+    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
+};
+
+// An LZW code takes 3 bits at least and stands for 4096 pixels at most.
+constexpr std::uint64_t most_pixels_a_byte = 4096 * 8 / 3;
+
+unsigned byte_at(std::string_view data, size_t at) {
+    return static_cast<unsigned char>(data[at]);
+}
+
+// The pixels of the first image, whose size libgd allocates before it reads a pixel: after the screen, its
+// colour table and any extensions, as libgd finds it, skipping bytes that start nothing. None when the data
+// ends first, on which libgd fails before it allocates.
+std::optional<std::uint64_t> first_image_pixels(std::string_view data) {
+    constexpr size_t screen_end = 13;
+    constexpr unsigned has_colour_table = 0x80;
+    constexpr size_t descriptor_size = 9;
+    if (data.size() < screen_end) return std::nullopt;
+    const unsigned flags = byte_at(data, 10);
+    size_t at = screen_end + ((flags & has_colour_table) != 0 ? 3 * (size_t{2} << (flags & 7)) : 0);
+    while (at < data.size()) {
+        const char introducer = data[at++];
+        if (introducer == ';') return std::nullopt;
+        if (introducer == ',') {
+            if (data.size() - at < descriptor_size) return std::nullopt;
+            const unsigned width = byte_at(data, at + 4) | byte_at(data, at + 5) << 8;
+            const unsigned height = byte_at(data, at + 6) | byte_at(data, at + 7) << 8;
+            return std::uint64_t{width} * height;
+        }
+        if (introducer != '!') continue;
+        ++at;  // the extension's label, then its blocks up to an empty one
+        while (at < data.size()) {
+            const size_t length = byte_at(data, at++);
+            if (length == 0) break;
+            at += length;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PdfImageRead pdf_read_gif(std::string_view data) {
+    if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a"))
+        return PdfImageRead::refused("not a GIF file");
+    // The declared size is checked first, since libgd allocates the image from it before reading a pixel.
+    const std::optional<std::uint64_t> pixels = first_image_pixels(data);
+    if (data.size() > INT_MAX || pixels > pdf_most_image_bytes)
+        return PdfImageRead::refused("the GIF image is too large");
+    if (pixels > most_pixels_a_byte * data.size())
+        return PdfImageRead::refused("the GIF file is too short for its size");
+    const std::unique_ptr<gdImage, GdImageDestroy> decoded(
+        gdImageCreateFromGifPtr(static_cast<int>(data.size()), const_cast<char*>(data.data())));
+    if (!decoded) return PdfImageRead::refused("the GIF file is damaged");
+    const gdImage& gd = *decoded;
+    if (gd.sx <= 0 || gd.sy <= 0 || gd.trueColor != 0 || gd.pixels == nullptr || gd.colorsTotal <= 0)
+        return PdfImageRead::refused("the GIF file has no image");
+
+    PdfImage image;
+    image.width = gd.sx;
+    image.height = gd.sy;
+    image.components = 1;
+    image.bits = 8;
+    for (int i = 0; i < gd.colorsTotal; ++i)
+        image.palette +=
+            {static_cast<char>(gd.red[i]), static_cast<char>(gd.green[i]), static_cast<char>(gd.blue[i])};
+    image.data.reserve(static_cast<size_t>(gd.sx) * static_cast<size_t>(gd.sy));
+    for (int y = 0; y < gd.sy; ++y) {
+        for (int x = 0; x < gd.sx; ++x) {
+            // An index beyond the palette would be clamped by each reader in its own way: name the last
+            // colour.
+            const int index = gd.pixels[y][x];
+            image.data += static_cast<char>(index < gd.colorsTotal ? index : gd.colorsTotal - 1);
+        }
+    }
+    if (gd.transparent >= 0 && gd.transparent < gd.colorsTotal) image.colour_key = gd.transparent;
+    return image;
+}
+
+}  // namespace kiv
