@@ -40,12 +40,13 @@ def run(source, settings=("html_errors=0",), request=""):
 
 
 def backquoted_names(page):
-    """The names that open the lines of a list or the rows of a table: `a`, `b` — ..."""
+    """The names that open the lines of a list or the rows of a table: `a`, `b(x string): integer`, `c` — ...,
+    each name read up to the "(" of its signature."""
     names = set()
     for line in (DOCS / page).read_text().splitlines():
         head = re.match(r"^(?:- |\| )((?:`[^`]+`(?:, )?)+)", line)
         if head:
-            names.update(re.findall(r"`([^`]+)`", head.group(1)))
+            names.update(item.split("(", 1)[0] for item in re.findall(r"`([^`]+)`", head.group(1)))
     return names
 
 
