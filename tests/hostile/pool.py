@@ -150,6 +150,7 @@ DEFINITIONS = {
     imagesettile($image, $pen);
     imagesetstyle($image, array(1, IMG_COLOR_BRUSHED, IMG_COLOR_TRANSPARENT));
     return $image;
+}""",
     "pdf_with_images": """function pdf_with_images($scope = "page") {
     $p = pdf_new();
     pdf_open_file($p);
