@@ -28,11 +28,9 @@ public:
         }
     }
 
-    bool write(std::string_view bytes) override {
-        return ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &record()) >= 0 && is_connected();
-    }
+    bool write(std::string_view bytes) override { return served_request->body.write(record(), bytes); }
 
-    bool flush() override { return ap_rflush(&record()) == 0 && is_connected(); }
+    bool flush() override { return served_request->body.flush(record()); }
 
     // Cookies accumulate and all else replaces, whatever the script asked for.
     bool take_header(const ResponseHeader& header) override {
@@ -86,9 +84,6 @@ public:
             kiv_variable_register_text("PATH_TRANSLATED", *file_name, target);
         kiv_variable_register_text("KIV_SELF", record().uri, target);
     }
-
-private:
-    static bool is_connected() { return record().connection->aborted == 0; }
 };
 
 // The credentials are not verified: that is the script's job.

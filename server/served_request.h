@@ -6,6 +6,7 @@
 #include "main/server_api/server_module.h"
 #include "platform/interrupt_timer.h"
 #include "server/apache.h"
+#include "server/body_writes.h"
 
 namespace kiv {
 
@@ -13,6 +14,7 @@ namespace kiv {
 struct ServedRequest {
     request_rec& record;
     std::optional<InterruptTimer> timer;
+    BodyWrites body;
 
     // Set while `virtual` has Apache run a sub-request, to carry a bailout of its script past Apache's
     // frames.
