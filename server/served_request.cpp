@@ -76,13 +76,23 @@ public:
 
     void fill_server_variables(Array& array) override {
         const VariableTarget target = VariableTarget::of_request(&array);
-        for_each_entry(record().subprocess_env, [&](std::string_view variable, std::string_view value) {
+        const apr_table_t* const variables = served_request->starting_variables;
+        for_each_entry(variables, [&](std::string_view variable, std::string_view value) {
             kiv_variable_register_text(variable, value, target);
         });
-        const std::optional<std::string_view> file_name = environment_value("SCRIPT_FILENAME");
+        const std::optional<std::string_view> file_name =
+            optional_text(apr_table_get(variables, "SCRIPT_FILENAME"));
         if (file_name && !array.find("PATH_TRANSLATED"))
             kiv_variable_register_text("PATH_TRANSLATED", *file_name, target);
         kiv_variable_register_text("KIV_SELF", record().uri, target);
+    }
+
+    bool server_variables_can_wait() const override {
+        bool has_bracket = false;
+        for_each_entry(served_request->starting_variables, [&](std::string_view variable, std::string_view) {
+            has_bracket = has_bracket || variable.find('[') != std::string_view::npos;
+        });
+        return !has_bracket;
     }
 };
 

@@ -16,6 +16,9 @@ struct ServedRequest {
     std::optional<InterruptTimer> timer;
     BodyWrites body;
 
+    // The CGI variables as the request began. A script can change the request's own with apache_setenv.
+    const apr_table_t* starting_variables = nullptr;
+
     // Set while `virtual` has Apache run a sub-request, to carry a bailout of its script past Apache's
     // frames.
     BailoutRelay* sub_request_relay = nullptr;
