@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include <algorithm>
+#include <cstring>
 
 namespace kiv {
 namespace {
@@ -25,7 +25,7 @@ bool BodyWrites::write(request_rec& request, std::string_view bytes) {
         return written;
     }
     if (apache_holds_ + held_size_ + bytes.size() <= apache_buffer_size) {
-        std::ranges::copy(bytes, held_.begin() + held_size_);
+        if (!bytes.empty()) std::memcpy(held_.data() + held_size_, bytes.data(), bytes.size());
         held_size_ += bytes.size();
         return true;
     }

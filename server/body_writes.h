@@ -15,6 +15,8 @@ namespace kiv {
 // filter, what this holds and what Apache holds add up to what Apache alone would hold.
 class BodyWrites {
 public:
+    // Leaves the buffer as it is: clearing it would cost a one-line page more than its writes.
+    BodyWrites() {}  // NOLINT(modernize-use-equals-default): with "= default", {} would clear it
     // Answers as ap_rwrite does, false once the client has gone.
     bool write(request_rec& request, std::string_view bytes);
 

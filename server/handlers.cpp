@@ -103,7 +103,6 @@ int kiv_apache_handle_request(request_rec& request, Content content) {
     prepare_response(request);
     ap_add_common_vars(&request);
     ap_add_cgi_vars(&request);
-    served_request->starting_variables = apr_table_copy(request.pool, request.subprocess_env);
     served_request->timer.emplace(std::chrono::microseconds(request.server->timeout));
     kiv_apache_run_request(request, content);
     return OK;

@@ -76,7 +76,8 @@ public:
 
     void fill_server_variables(Array& array) override {
         const VariableTarget target = VariableTarget::of_request(&array);
-        const apr_table_t* const variables = served_request->starting_variables;
+        const apr_table_t* const starting = served_request->starting_variables;
+        const apr_table_t* const variables = starting != nullptr ? starting : record().subprocess_env;
         for_each_entry(variables, [&](std::string_view variable, std::string_view value) {
             kiv_variable_register_text(variable, value, target);
         });
@@ -87,7 +88,9 @@ public:
         kiv_variable_register_text("KIV_SELF", record().uri, target);
     }
 
+    // Only then are the variables worth a copy.
     bool server_variables_can_wait() const override {
+        served_request->starting_variables = apr_table_copy(record().pool, record().subprocess_env);
         bool has_bracket = false;
         for_each_entry(served_request->starting_variables, [&](std::string_view variable, std::string_view) {
             has_bracket = has_bracket || variable.find('[') != std::string_view::npos;
