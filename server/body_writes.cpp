@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <cstring>
-
 namespace kiv {
 namespace {
 
@@ -16,18 +14,13 @@ bool apache_buffers_writes(const request_rec& request) {
 
 }  // namespace
 
-bool BodyWrites::write(request_rec& request, std::string_view bytes) {
-    if (request.connection->aborted != 0) return false;
+// The first write shows whether Apache buffers them; one that does not fit passes down with all that is held.
+bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
     if (direct_) {
         const bool first = apache_holds_ == 0 && !apache_buffers_writes(request);
         const bool written = write_through(request, bytes);
         if (first && written) direct_ = !apache_buffers_writes(request);
         return written;
-    }
-    if (apache_holds_ + held_size_ + bytes.size() <= apache_buffer_size) {
-        if (!bytes.empty()) std::memcpy(held_.data() + held_size_, bytes.data(), bytes.size());
-        held_size_ += bytes.size();
-        return true;
     }
     hand_over_held(request);
     return write_through(request, bytes);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "server/apache.h"
@@ -17,8 +18,16 @@ class BodyWrites {
 public:
     // Leaves the buffer as it is: clearing it would cost a one-line page more than its writes.
     BodyWrites() {}  // NOLINT(modernize-use-equals-default): with "= default", {} would clear it
-    // Answers as ap_rwrite does, false once the client has gone.
-    bool write(request_rec& request, std::string_view bytes);
+    // Answers as ap_rwrite does, false once the client has gone. A page makes hundreds of these, nearly all
+    // of which fit.
+    bool write(request_rec& request, std::string_view bytes) {
+        if (request.connection->aborted != 0) return false;
+        if (direct_ || apache_holds_ + held_size_ + bytes.size() > apache_buffer_size)
+            return write_past(request, bytes);
+        if (!bytes.empty()) std::memcpy(held_.data() + held_size_, bytes.data(), bytes.size());
+        held_size_ += bytes.size();
+        return true;
+    }
 
     // For ap_rflush: Apache's buffer is empty afterwards.
     bool flush(request_rec& request);
@@ -31,6 +40,7 @@ public:
 private:
     static constexpr size_t apache_buffer_size = APR_BUCKET_BUFF_SIZE;
 
+    bool write_past(request_rec& request, std::string_view bytes);
     bool write_through(request_rec& request, std::string_view bytes);
     void hand_over_held(request_rec& request);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -105,11 +106,14 @@ void build_server_array(const RequestInfo& info) {
 
 // Nothing if a name holds a '[', which could report.
 std::optional<std::string> environment_snapshot() {
+    size_t size = 0;
+    for (char** next = environ; next != nullptr && *next != nullptr; ++next) size += std::strlen(*next) + 1;
     std::string entries;
+    entries.reserve(size);
     for (char** next = environ; next != nullptr && *next != nullptr; ++next) {
         const std::string_view entry = *next;
         if (entry.substr(0, entry.find('=')).find('[') != std::string_view::npos) return std::nullopt;
-        entries.append(entry).push_back('\0');
+        entries.append(entry.data(), entry.size() + 1);  // with its NUL
     }
     return entries;
 }
