@@ -46,6 +46,12 @@ class Variables(ApacheTestCase):
         self.assertEqual(response.text, f"GET yes {path} /folder/vars.kiv yes apache {path.parent}")
         self.assertIn(f"{self.server.site}/more /folder/vars.kiv/more", self.server.request("/folder/vars.kiv/more").text)
 
+    def test_a_server_array_that_waits_holds_what_the_request_began_with(self):
+        self.server.write("waits/.htaccess", "kiv_flag register_argc_argv Off\n")
+        script = """<?kiv apache_setenv("KIV_LATE", "set"); putenv("TZ=Late"); $s = "_SERVER"; $e = "_ENV";
+            echo isset(${$s}["KIV_LATE"]) ? "late" : "start", " ", ${$e}["TZ"], " ", getenv("KIV_LATE");"""
+        self.assertEqual(self.server.run(script, folder="waits").text, "start UTC set")
+
     def test_basic_credentials(self):
         script = '<?kiv echo @var_export($_SERVER["KIV_AUTH_USER"], true), @var_export($_SERVER["KIV_AUTH_PW"], true);'
         for headers, expected in [
