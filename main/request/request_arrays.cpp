@@ -52,6 +52,7 @@ struct DeferredArrays {
     bool server = false;
     bool environment = false;
     bool magic_quotes = false;
+    bool sybase_quotes = false;
     std::string environment_entries;  // as `environ` held them at the start, each ended by a NUL
 };
 
@@ -132,11 +133,12 @@ Array* waiting_array(RequestArray which) {
     return array && array->is_array() ? &array->table() : nullptr;
 }
 
-// The directives may have changed since the start.
+// The directives may have changed since the start, those of the quotes included.
 void fill_deferred_arrays() {
     const DeferredArrays& later = *deferred;
     CoreSettings& settings = *core_settings;
     const ScopedChange quotes(settings.magic_quotes_gpc, later.magic_quotes);
+    const ScopedChange sybase(settings.magic_quotes_sybase, later.sybase_quotes);
     const ScopedChange globals(settings.register_globals, false);
     const ScopedChange argv(settings.register_argc_argv, false);
     Array* const server_array = later.server ? waiting_array(server) : nullptr;
@@ -236,6 +238,7 @@ void kiv_register_request_arrays() {
     const bool is_gpc_order = settings.variables_order.empty();
     const String order = vorn_lowercase_bytes(is_gpc_order ? settings.gpc_order : settings.variables_order);
     deferred->magic_quotes = settings.magic_quotes_gpc;
+    deferred->sybase_quotes = settings.magic_quotes_sybase;
     build_arrays(order, is_gpc_order);
     publish_arrays();
     vorn_global_symbol_table_by_name().set(merged_array_name, merged_client_arrays(order));
