@@ -32,10 +32,10 @@ public:
 
     bool write(std::string_view bytes) override {
         served_request->wrote_body |= !bytes.empty();
-        return ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &record()) >= 0 && is_connected();
+        return served_request->body.write(record(), bytes);
     }
 
-    bool flush() override { return ap_rflush(&record()) == 0 && is_connected(); }
+    bool flush() override { return served_request->body.flush(record()); }
 
     // Cookies accumulate and all else replaces, whatever the script asked for.
     bool take_header(const ResponseHeader& header) override {
@@ -81,17 +81,27 @@ public:
 
     void fill_server_variables(Array& array) override {
         const VariableTarget target = VariableTarget::of_request(&array);
-        for_each_entry(record().subprocess_env, [&](std::string_view variable, std::string_view value) {
+        const apr_table_t* const starting = served_request->starting_variables;
+        const apr_table_t* const variables = starting != nullptr ? starting : record().subprocess_env;
+        for_each_entry(variables, [&](std::string_view variable, std::string_view value) {
             kiv_variable_register_text(variable, value, target);
         });
-        const std::optional<std::string_view> file_name = environment_value("SCRIPT_FILENAME");
+        const std::optional<std::string_view> file_name =
+            optional_text(apr_table_get(variables, "SCRIPT_FILENAME"));
         if (file_name && !array.find("PATH_TRANSLATED"))
             kiv_variable_register_text("PATH_TRANSLATED", *file_name, target);
         kiv_variable_register_text("KIV_SELF", record().uri, target);
     }
 
-private:
-    static bool is_connected() { return record().connection->aborted == 0; }
+    // Only then are the variables worth a copy.
+    bool server_variables_can_wait() const override {
+        served_request->starting_variables = apr_table_copy(record().pool, record().subprocess_env);
+        bool has_bracket = false;
+        for_each_entry(served_request->starting_variables, [&](std::string_view variable, std::string_view) {
+            has_bracket = has_bracket || variable.find('[') != std::string_view::npos;
+        });
+        return !has_bracket;
+    }
 };
 
 // The credentials are not verified: that is the script's job.

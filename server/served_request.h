@@ -6,13 +6,22 @@
 #include "main/server_api/server_module.h"
 #include "platform/interrupt_timer.h"
 #include "server/apache.h"
+#include "server/body_writes.h"
 
 namespace kiv {
 
 // A sub-request made by `virtual` has none of its own: its script reads from and writes to this one.
 struct ServedRequest {
+    // Not an aggregate, which would have the body's buffer cleared.
+    explicit ServedRequest(request_rec& served) : record(served) {}
+
     request_rec& record;
     std::optional<InterruptTimer> timer;
+    BodyWrites body;
+
+    // The CGI variables as the request began, once $_SERVER waits for them: a script can change the request's
+    // own with apache_setenv.
+    const apr_table_t* starting_variables = nullptr;
 
     // Set while `virtual` has Apache run a sub-request, to carry a bailout of its script past Apache's
     // frames.

@@ -42,6 +42,7 @@ const char* include_uri(const Path& uri) {
     const ap_filter_t* const first_filter = served_request->record.output_filters;
     kiv_output_buffer_end_all(Delivery::send);
     kiv_flush_headers_for_body();
+    served_request->body.hand_over(served_request->record);
     // The response's first write puts a buffering filter in front, and the sub-request must not overtake it.
     if (served_request->record.output_filters != first_filter) request = look_up(uri);
     return request->status == HTTP_OK && run(std::move(request)) ? nullptr : "request execution failed";

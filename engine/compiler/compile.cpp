@@ -10,6 +10,7 @@ namespace kiv {
 namespace {
 
 ProcessLocal<std::vector<std::string>> auto_globals;
+ProcessLocal<std::vector<std::string>> deferred_globals;
 RequestLocal<HashTable<String>> file_names;
 
 // Code and messages point at these names until the request ends.
@@ -51,6 +52,14 @@ std::shared_ptr<OpArray> vorn_compile_string(const String& code, const String& d
 
 void vorn_register_auto_global(std::string_view name) {
     auto_globals->emplace_back(name);
+}
+
+void vorn_register_deferred_global(std::string_view name) {
+    deferred_globals->emplace_back(name);
+}
+
+bool vorn_is_deferred_global(std::string_view name) {
+    return std::ranges::find(*deferred_globals, name) != deferred_globals->end();
 }
 
 bool vorn_is_auto_global(std::string_view name) {

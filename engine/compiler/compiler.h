@@ -146,6 +146,7 @@ private:
 
     Operand queue_fetch(FetchKind kind, Operand op1, Operand op2);
     Operand scope_of(Operand name);
+    void note_deferred_global(std::string_view name);
     void emit_bind_local(Operand name, FetchScope scope);
     void emit_store(Opcode opcode, Operand target, Operand value);
 
@@ -158,6 +159,7 @@ private:
     const SourceLocation& location_;
     CodeBuilder code_;
     std::vector<CodeBuilder> enclosing_code_;
+    bool names_deferred_globals_ = false;
 
     // Equal names share their bytes, so that tables can compare them by address.
     HashTable<bool> names_;

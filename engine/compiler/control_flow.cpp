@@ -125,7 +125,9 @@ void Compiler::emit_return_variable() {
 
 std::shared_ptr<OpArray> Compiler::finish(Value result) && {
     emit_return(constant(std::move(result)));
-    return std::move(code_).finish();
+    std::shared_ptr<OpArray> code = std::move(code_).finish();
+    code->names_deferred_globals = names_deferred_globals_;
+    return code;
 }
 
 void Compiler::declare_setting(std::string_view name) {

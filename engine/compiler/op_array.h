@@ -97,6 +97,9 @@ struct OpArray {
     Long first_line = 0;              // of the first instruction that was compiled
     bool uses_globals = false;        // the code names $GLOBALS
 
+    // Of a file or an eval string: it or a function in it names a deferred global, or $GLOBALS.
+    bool names_deferred_globals = false;
+
     // Of a file or an eval string with a `static` statement. Those of a function are in its FunctionRecord.
     // Only variables with an initial value are in the table at first, their constants unresolved.
     ArrayRef static_variables;

@@ -23,9 +23,17 @@ Operand Compiler::queue_fetch(FetchKind kind, Operand op1, Operand op2) {
 
 // Only a name that is written out can reach an auto-global.
 Operand Compiler::scope_of(Operand name) {
-    const bool is_global = name.kind == OPERAND_CONSTANT && code_.literal(name).is_string() &&
-                           vorn_is_auto_global(code_.literal(name).as_view());
+    const bool is_written_out = name.kind == OPERAND_CONSTANT && code_.literal(name).is_string();
+    if (is_written_out) note_deferred_global(code_.literal(name).as_view());
+    const bool is_global = is_written_out && vorn_is_auto_global(code_.literal(name).as_view());
     return Operand::immediate(is_global ? FETCH_GLOBAL : FETCH_LOCAL);
+}
+
+// Code that names a deferred global, or all of them, has them filled in before it can run.
+void Compiler::note_deferred_global(std::string_view name) {
+    if (name != "GLOBALS" && !vorn_is_deferred_global(name)) return;
+    names_deferred_globals_ = true;
+    vorn_reach_deferred_globals();
 }
 
 Operand Compiler::add_variable_fetch(Operand name) {
@@ -78,6 +86,8 @@ void Compiler::emit_store(Opcode opcode, Operand target, Operand value) {
 }
 
 void Compiler::emit_bind_local(Operand name, FetchScope scope) {
+    if (name.kind == OPERAND_CONSTANT && code_.literal(name).is_string())
+        note_deferred_global(code_.literal(name).as_view());
     const Operand outer = code_.emit_variable(OP_FETCH_WRITE, kept(name), Operand::immediate(scope));
     const Operand local = code_.emit_variable(OP_FETCH_WRITE, name, Operand::immediate(FETCH_LOCAL));
     emit_store(OP_ASSIGN_REF, local, outer);

@@ -32,7 +32,7 @@ public:
     const ValueRef& value() const { return window_; }
 
 private:
-    ValueRef window_ = Value::sharing(active_scope().table());
+    ValueRef window_ = Value::sharing(active_scope_in_full().table());
 };
 
 }  // namespace

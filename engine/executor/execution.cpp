@@ -28,6 +28,11 @@ struct Stacks {
 
 ProcessLocal<Stacks> stacks;
 
+using DeferredFill = void (*)();
+
+// Set only during a request.
+constinit DeferredFill deferred_fill = nullptr;
+
 constinit Value uninitialized_value;
 constinit Long saved_error_reporting = 0;
 
@@ -44,11 +49,13 @@ void vorn_executor_activate() {
     renew_uninitialized_value();
     executor.ticks_count = 0;
     saved_error_reporting = engine_settings.error_reporting;
+    deferred_fill = nullptr;
 }
 
 void vorn_executor_deactivate() {
-    vorn_global_symbol_table().clear();
+    global_scope().table()->clear();
     vorn_clear_error_handlers();
+    deferred_fill = nullptr;
     engine_settings.error_reporting = saved_error_reporting;
     for_each_stack([](auto& stack) {
         stack.trim();
@@ -76,11 +83,30 @@ std::optional<Value> vorn_eval_expression(const String& code, const String& desc
 }
 
 Array& vorn_global_symbol_table() {
+    vorn_reach_deferred_globals();
     return *global_scope().table();
 }
 
 Array& vorn_active_symbol_table() {
-    return *active_scope().table();
+    return *active_scope_in_full().table();
+}
+
+Array& vorn_global_symbol_table_by_name() {
+    return *global_scope().table();
+}
+
+ValueRef* vorn_find_global(std::string_view name) {
+    if (deferred_fill != nullptr && vorn_is_deferred_global(name)) vorn_reach_deferred_globals();
+    return global_scope().table()->find(name);
+}
+
+void vorn_defer_globals(void (*fill)()) {
+    deferred_fill = fill;
+}
+
+// The fill is let go first, since what it builds may be where the next use comes from.
+void vorn_reach_deferred_globals() {
+    if (deferred_fill != nullptr) std::exchange(deferred_fill, nullptr)();
 }
 
 bool vorn_is_executing() {

@@ -61,9 +61,12 @@ Variable fetch_local(Frame& frame, LocalNumber local, FetchMode mode) {
     return found != nullptr ? found_for_reading(*found, mode) : null_variable();
 }
 
+// A computed name can be that of a deferred global.
 Array& table_of(Frame& frame, FetchScope scope) {
     if (scope == FETCH_STATIC) return frame.static_variables();
-    return *(scope == FETCH_GLOBAL ? global_scope() : frame.own_scope()).table();
+    const Scope& found = scope == FETCH_GLOBAL ? global_scope() : frame.own_scope();
+    if (&found == &global_scope()) vorn_reach_deferred_globals();
+    return *found.table();
 }
 
 Variable fetch_named(Array& table, const String& name, FetchMode mode) {

@@ -1,10 +1,13 @@
 #include "engine/executor/frame.h"
 
 #include "engine/executor/scope.h"
+#include "engine/module/running_script.h"
 
 namespace kiv {
 
+// Code that was compiled in an earlier request has yet to have its deferred globals filled in.
 Frame& Frame::enter_file(OpArray& code, Slot* result) {
+    if (code.names_deferred_globals) vorn_reach_deferred_globals();
     const std::span<ValueRef> arguments =
         running_arguments(executor.internal_call).value_or(std::span<ValueRef>());
     Scope& scope = active_scope();

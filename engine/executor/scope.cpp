@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/unit_state.h"
+#include "engine/module/running_script.h"
 
 namespace kiv {
 namespace {
@@ -42,6 +43,12 @@ Scope& global_scope() {
 
 Scope& active_scope() {
     return executor.frame != nullptr ? executor.frame->own_scope() : global_scope();
+}
+
+Scope& active_scope_in_full() {
+    Scope& scope = active_scope();
+    if (&scope == &global_scope()) vorn_reach_deferred_globals();
+    return scope;
 }
 
 }  // namespace kiv

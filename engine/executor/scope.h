@@ -37,4 +37,8 @@ Scope& global_scope();
 // That of the running frame, or the global one when no code runs.
 Scope& active_scope();
 
+// The same, for a use that reaches its variables other than by a literal name: the global one has its
+// deferred globals filled in.
+Scope& active_scope_in_full();
+
 }  // namespace kiv

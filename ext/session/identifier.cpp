@@ -38,13 +38,16 @@ void mix_in_file(Md5Context& digest, const std::string& name, size_t wanted) {
 }
 
 // Empty unless there is a string.
-String text_in(const Array& table, std::string_view name) {
-    const ValueRef* element = table.find(name);
+String text_of(const ValueRef* element) {
     return element != nullptr && (*element)->is_string() ? (*element)->as_string() : String();
 }
 
+String text_in(const Array& table, std::string_view name) {
+    return text_of(table.find(name));
+}
+
 String text_in_global_array(std::string_view array_name, std::string_view name) {
-    const ValueRef* array = vorn_global_symbol_table().find(array_name);
+    const ValueRef* array = vorn_find_global(array_name);
     return array != nullptr && (*array)->is_array() ? text_in((*array)->table(), name) : String();
 }
 
@@ -86,7 +89,7 @@ std::optional<OfferedId> find_offered_session_id() {
         const String id = text_in_global_array(array_name, name);
         if (is_well_formed_session_id(id)) return OfferedId{id, source};
     }
-    const String uri = text_in(vorn_global_symbol_table(), "REQUEST_URI");
+    const String uri = text_of(vorn_find_global("REQUEST_URI"));
     const std::string_view id = id_within_uri(uri, name);
     return is_well_formed_session_id(id) ? std::optional(OfferedId{id, IdSource::path}) : std::nullopt;
 }

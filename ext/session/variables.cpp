@@ -38,7 +38,7 @@ ValueRef bind_global(const String& name, ValueRef value, BackrefTable& backrefs)
 
 // References to the array of an earlier start see the new session. Copies of it are left alone.
 void kiv_session_prepare_array() {
-    Array& globals = vorn_global_symbol_table();
+    Array& globals = vorn_global_symbol_table_by_name();
     ValueRef array = ValueRef::null();
     if (const ValueRef* existing = globals.find(long_array_name)) {
         if (!(*existing)->is_array()) {

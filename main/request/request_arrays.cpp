@@ -1,10 +1,16 @@
 #include "main/request/request_arrays.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cstring>
+#include <optional>
 #include <ranges>
+#include <string>
 
 #include "engine/compiler/compile.h"
 #include "engine/core/ascii.h"
+#include "engine/core/scope_guard.h"
 #include "engine/executor/execution.h"
 #include "main/request/variables.h"
 #include "main/server_api/request_body.h"
@@ -36,6 +42,22 @@ constexpr std::string_view merged_array_name = "_REQUEST";
 
 RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 
+// $_SERVER and $_ENV, with their long names, are deferred globals: each stands in the global scope from the
+// start as an empty array of its own, which is filled in place before anything could see it. It is filled
+// from what the server and the environment held at the start, under the directives of the start, and nothing
+// in that can report or run script code; so order and content are those of an array built at once. Where that
+// would not hold they are built at once: `register_globals` puts the variables into the scope as well, and
+// `register_argc_argv` is kept as it is.
+struct DeferredArrays {
+    bool server = false;
+    bool environment = false;
+    bool magic_quotes = false;
+    bool sybase_quotes = false;
+    std::string environment_entries;  // as `environ` held them at the start, each ended by a NUL
+};
+
+RequestLocal<DeferredArrays> deferred;
+
 ValueRef& slot_of(RequestArray which) {
     return (*arrays)[static_cast<size_t>(which)];
 }
@@ -59,14 +81,73 @@ void kiv_register_argv(std::string_view query, Array& server_array) {
     server_array.set("argc", count);
 }
 
-void build_server_array(const RequestInfo& info) {
+void fill_server_array(Array& array, const RequestInfo& info) {
     constexpr size_t usual_count = 32;
-    const VariableTarget target = new_target(server);
-    target.array->reserve(usual_count);
-    server_module->fill_server_variables(*target.array);
-    if (core_settings->register_argc_argv) kiv_register_argv(info.query_string, *target.array);
+    const VariableTarget target = VariableTarget::of_request(&array);
+    array.reserve(usual_count);
+    server_module->fill_server_variables(array);
+    if (core_settings->register_argc_argv) kiv_register_argv(info.query_string, array);
     if (info.auth_user) kiv_variable_register_text("KIV_AUTH_USER", *info.auth_user, target);
     if (info.auth_password) kiv_variable_register_text("KIV_AUTH_PW", *info.auth_password, target);
+}
+
+bool arrays_can_wait() {
+    const CoreSettings& settings = *core_settings;
+    return !settings.register_globals && !settings.register_argc_argv;
+}
+
+void build_server_array(const RequestInfo& info) {
+    if (arrays_can_wait() && server_module->server_variables_can_wait()) {
+        kiv_request_array_create(server);
+        deferred->server = true;
+    } else {
+        fill_server_array(kiv_request_array_create(server), info);
+    }
+}
+
+// Nothing if a name holds a '[', which could report.
+std::optional<std::string> environment_snapshot() {
+    size_t size = 0;
+    for (char** next = environ; next != nullptr && *next != nullptr; ++next) size += std::strlen(*next) + 1;
+    std::string entries;
+    entries.reserve(size);
+    for (char** next = environ; next != nullptr && *next != nullptr; ++next) {
+        const std::string_view entry = *next;
+        if (entry.substr(0, entry.find('=')).find('[') != std::string_view::npos) return std::nullopt;
+        entries.append(entry.data(), entry.size() + 1);  // with its NUL
+    }
+    return entries;
+}
+
+void build_environment_array() {
+    std::optional<std::string> entries = arrays_can_wait() ? environment_snapshot() : std::nullopt;
+    if (!entries) return kiv_environment_to_array(new_target(environment));
+    kiv_request_array_create(environment);
+    deferred->environment = true;
+    deferred->environment_entries = std::move(*entries);
+}
+
+// Only what is still the empty array of the start is filled in, whatever has been released meanwhile.
+Array* waiting_array(RequestArray which) {
+    const ValueRef& array = slot_of(which);
+    return array && array->is_array() ? &array->table() : nullptr;
+}
+
+// The directives may have changed since the start, those of the quotes included.
+void fill_deferred_arrays() {
+    const DeferredArrays& later = *deferred;
+    CoreSettings& settings = *core_settings;
+    const ScopedChange quotes(settings.magic_quotes_gpc, later.magic_quotes);
+    const ScopedChange sybase(settings.magic_quotes_sybase, later.sybase_quotes);
+    const ScopedChange globals(settings.register_globals, false);
+    const ScopedChange argv(settings.register_argc_argv, false);
+    Array* const server_array = later.server ? waiting_array(server) : nullptr;
+    if (server_array != nullptr) fill_server_array(*server_array, request_state->info);
+    if (Array* const environment_array = later.environment ? waiting_array(environment) : nullptr) {
+        const VariableTarget target = VariableTarget::of_request(environment_array);
+        for (const auto entry : std::views::split(later.environment_entries, '\0'))
+            kiv_environment_entry_to_array(std::string_view(entry.begin(), entry.end()), target);
+    }
 }
 
 // A displayed start-up warning sends the headers, and the body is then left alone.
@@ -87,14 +168,14 @@ void build_client_array(char letter, const RequestInfo& info) {
 // `gpc_order` puts the environment first and the server's variables last, and may name neither.
 void build_arrays(std::string_view order, bool is_gpc_order) {
     const RequestInfo& info = request_state->info;
-    if (is_gpc_order) kiv_environment_to_array(new_target(environment));
+    if (is_gpc_order) build_environment_array();
     for (const char letter : order) {
         if (letter == 's') {
             build_server_array(info);
         } else if (letter != 'e') {
             build_client_array(letter, info);
         } else if (!is_gpc_order) {
-            kiv_environment_to_array(new_target(environment));
+            build_environment_array();
         } else {
             vorn_report_error(
                 Level::warning,
@@ -105,7 +186,7 @@ void build_arrays(std::string_view order, bool is_gpc_order) {
 }
 
 void publish_arrays() {
-    Array& globals = vorn_global_symbol_table();
+    Array& globals = vorn_global_symbol_table_by_name();
     const ValueRef shared_empty = Array();
     for (size_t i = 0; i < array_names.size(); ++i) {
         ValueRef& array = (*arrays)[i];
@@ -134,6 +215,7 @@ Array merged_client_arrays(std::string_view order) {
 }  // namespace
 
 const ValueRef& kiv_request_array(RequestArray which) {
+    if (which == server || which == environment) vorn_reach_deferred_globals();
     return slot_of(which);
 }
 
@@ -145,18 +227,26 @@ Array& kiv_request_array_create(RequestArray which) {
 void kiv_register_auto_globals() {
     for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name);
     vorn_register_auto_global(merged_array_name);
+    for (const RequestArray which : {server, environment}) {
+        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].short_name);
+        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].long_name);
+    }
 }
 
 void kiv_register_request_arrays() {
     const CoreSettings& settings = *core_settings;
     const bool is_gpc_order = settings.variables_order.empty();
     const String order = vorn_lowercase_bytes(is_gpc_order ? settings.gpc_order : settings.variables_order);
+    deferred->magic_quotes = settings.magic_quotes_gpc;
+    deferred->sybase_quotes = settings.magic_quotes_sybase;
     build_arrays(order, is_gpc_order);
     publish_arrays();
-    vorn_global_symbol_table().set(merged_array_name, merged_client_arrays(order));
+    vorn_global_symbol_table_by_name().set(merged_array_name, merged_client_arrays(order));
+    if (deferred->server || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
 }
 
 void kiv_release_request_arrays() {
+    vorn_defer_globals(nullptr);
     *arrays = {};
 }
 

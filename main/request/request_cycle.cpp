@@ -1,5 +1,6 @@
 #include "main/request/request_cycle.h"
 
+#include <string>
 #include <vector>
 
 #include "engine/core/bailout.h"
@@ -35,13 +36,18 @@ void start_configured_buffering() {
     }
 }
 
+// The same for every response, so made once.
+const std::string& powered_by_header() {
+    static const std::string line = std::string("X-Powered-By: Kiv/") + kiv_version;
+    return line;
+}
+
 void activate() {
     vorn_activate();
     request_state->active = true;
     kiv_error_log_activate();
     kiv_post_activate();
-    if (core_settings->expose_kiv)
-        kiv_response_header_add(String::concat({"X-Powered-By: Kiv/", kiv_version}));
+    if (core_settings->expose_kiv) kiv_response_header_add(powered_by_header());
     start_configured_buffering();
     kiv_register_request_arrays();
     vorn_activate_modules();
@@ -61,7 +67,7 @@ bool run_scripts() {
     request_state->during_request_startup = false;
     const std::string_view primary = request_state->info.translated_path;
     const ScopeExit change_back(kiv_restore_directory);
-    kiv_change_directory(Path(directory_part(primary)));
+    kiv_enter_script_directory(Path(directory_part(primary)));
     return vorn_run_scripts(ScriptKind::require, scripts_to_run(primary)) == Status::ok;
 }
 

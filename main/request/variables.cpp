@@ -133,11 +133,13 @@ void kiv_parse_form_body(std::string_view text, VariableTarget target) {
 }
 
 void kiv_environment_to_array(VariableTarget target) {
-    for (char** next = environ; next != nullptr && *next != nullptr; ++next) {
-        const std::string_view entry = *next;
-        const size_t sign = entry.find('=');
-        if (sign != npos) kiv_variable_register_text(entry.substr(0, sign), entry.substr(sign + 1), target);
-    }
+    for (char** next = environ; next != nullptr && *next != nullptr; ++next)
+        kiv_environment_entry_to_array(*next, target);
+}
+
+void kiv_environment_entry_to_array(std::string_view entry, VariableTarget target) {
+    const size_t sign = entry.find('=');
+    if (sign != npos) kiv_variable_register_text(entry.substr(0, sign), entry.substr(sign + 1), target);
 }
 
 }  // namespace kiv

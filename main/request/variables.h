@@ -36,4 +36,7 @@ void kiv_parse_cookie_header(std::string_view text, VariableTarget target);
 void kiv_parse_form_body(std::string_view text, VariableTarget target);
 void kiv_environment_to_array(VariableTarget target);
 
+// One entry of the environment, "NAME=value". One without a '=' is ignored.
+void kiv_environment_entry_to_array(std::string_view entry, VariableTarget target);
+
 }  // namespace kiv

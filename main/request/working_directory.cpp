@@ -8,10 +8,10 @@
 namespace kiv {
 namespace {
 
-// Made at the first change, by which time the server has settled in its directory.
+// Made at the first request, by which time the server has settled in its directory.
 struct ServerDirectory {
     Path path{current_directory().value_or("/")};
-    bool left = false;
+    bool left = false;  // the process may stand elsewhere
 };
 
 ProcessLocal<ServerDirectory> server_directory;
@@ -23,11 +23,18 @@ bool kiv_change_directory(const Path& directory) {
     return chdir(directory.c_str()) == 0;
 }
 
+void kiv_enter_script_directory(const Path& directory) {
+    const ServerDirectory& home = *server_directory;
+    if (!home.left && directory.view() == home.path.view()) return;
+    kiv_change_directory(directory);
+}
+
 // The server's user may be unable to enter the directory that it was started in.
 void kiv_restore_directory() {
     ServerDirectory* home = server_directory.if_used();
     if (home == nullptr || !home->left) return;
-    home->left = chdir(home->path.c_str()) != 0 && chdir("/") != 0;
+    home->left = chdir(home->path.c_str()) != 0;
+    if (home->left) chdir("/");
 }
 
 }  // namespace kiv

@@ -43,6 +43,11 @@ public:
 
     // Registers the CGI variables, and KIV_SELF, with kiv_variable_register_text.
     virtual void fill_server_variables(Array& target) = 0;
+
+    // True when fill_server_variables gives the same at any time in the request, what the server had at its
+    // start, and cannot report anything, since no name holds a '['. The array may then wait until a script
+    // could see it.
+    virtual bool server_variables_can_wait() const { return false; }
 };
 
 // The server that the runtime was started with.

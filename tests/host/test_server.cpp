@@ -148,6 +148,11 @@ std::optional<std::string_view> TestServer::environment_value(std::string_view n
     return found != variables_.end() ? std::optional<std::string_view>(found->second) : std::nullopt;
 }
 
+bool TestServer::server_variables_can_wait() const {
+    return std::ranges::none_of(variables_,
+                                [](const auto& entry) { return entry.first.find('[') != std::string::npos; });
+}
+
 void TestServer::fill_server_variables(Array& target) {
     const VariableTarget variables = VariableTarget::of_request(&target);
     for (const auto& [name, value] : variables_) kiv_variable_register_text(name, value, variables);

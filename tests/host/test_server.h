@@ -33,6 +33,7 @@ public:
     std::optional<size_t> read_body(std::span<char> buffer) override;
     std::optional<std::string_view> environment_value(std::string_view name) override;
     void fill_server_variables(Array& target) override;
+    bool server_variables_can_wait() const override;
 
 private:
     void collect_variables(const char* script);

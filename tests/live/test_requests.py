@@ -1,13 +1,14 @@
 """What scripts see of a request, and what clients see of a response."""
 
 import base64
+import contextlib
 import http.client
 import io
 import os
 import unittest
 import zlib
 
-from apache import ApacheTestCase, Response
+from apache import PATIENCE, ApacheTestCase, Response, wait_until
 
 
 def basic(credentials, scheme="Basic"):
@@ -44,6 +45,12 @@ class Variables(ApacheTestCase):
         response = self.server.request("/folder/vars.kiv?x", headers={"X-Test": "yes"})
         self.assertEqual(response.text, f"GET yes {path} /folder/vars.kiv yes apache {path.parent}")
         self.assertIn(f"{self.server.site}/more /folder/vars.kiv/more", self.server.request("/folder/vars.kiv/more").text)
+
+    def test_a_server_array_that_waits_holds_what_the_request_began_with(self):
+        self.server.write("waits/.htaccess", "kiv_flag register_argc_argv Off\n")
+        script = """<?kiv apache_setenv("KIV_LATE", "set"); putenv("TZ=Late"); $s = "_SERVER"; $e = "_ENV";
+            echo isset(${$s}["KIV_LATE"]) ? "late" : "start", " ", ${$e}["TZ"], " ", getenv("KIV_LATE");"""
+        self.assertEqual(self.server.run(script, folder="waits").text, "start UTC set")
 
     def test_basic_credentials(self):
         script = '<?kiv echo @var_export($_SERVER["KIV_AUTH_USER"], true), @var_export($_SERVER["KIV_AUTH_PW"], true);'
@@ -102,6 +109,36 @@ class Responses(ApacheTestCase):
             while not received.endswith(b"first"):
                 received += client.recv(1000) or self.fail(received)
             self.server.write("go", "")
+
+    def test_unflushed_output_leaves_when_the_servers_buffer_fills(self):
+        # Apache keeps small writes until one no longer fits in its 8000 bytes, and then passes that one on
+        # with them; its connection then sends anything over 4096 bytes. A virtual() passes what is held
+        # before the sub-request's own output.
+        self.server.write("part.txt", "<virtual>")
+        letters = "".join(chr(65 + i % 26) * 100 for i in range(81))
+        for script, body, early in [
+                ('for ($i = 0; $i < 81; ++$i) echo str_repeat(chr(65 + $i % 26), 100);', letters, 8100),
+                ('echo str_repeat("a", 7999); echo "bc";', "a" * 7999 + "bc", 8001),
+                ('echo str_repeat("a", 7000); echo "b";', "a" * 7000 + "b", 0),
+                ('echo str_repeat("a", 9000);', "a" * 9000, 9000),
+                ('echo str_repeat("a", 5000); virtual("/part.txt");', "a" * 5000 + "<virtual>", 5009)]:
+            with self.subTest(script=script), self.server.connect() as client:
+                self.server.write("fills.kiv", f'<?kiv {script} touch("waits"); while (!@fopen("go", "r")) usleep(10000);')
+                client.sendall(b"GET /fills.kiv HTTP/1.0\r\n\r\n")
+                wait_until(lambda: (self.server.site / "waits").exists(), "the script to wait")
+                received = b""
+                client.settimeout(0.3)
+                with contextlib.suppress(TimeoutError):
+                    while chunk := client.recv(65536):
+                        received += chunk
+                self.assertEqual(len(received.partition(b"\r\n\r\n")[2]), early)
+                self.server.write("go", "")
+                client.settimeout(PATIENCE)
+                while chunk := client.recv(65536):
+                    received += chunk
+                self.assertEqual(received.partition(b"\r\n\r\n")[2].decode(), body)
+                (self.server.site / "go").unlink()
+                (self.server.site / "waits").unlink()
 
     def test_head_ends_the_script_at_its_first_byte(self):
         self.server.write("head.kiv", '<?kiv header("X-Seen: 1"); echo "body"; touch("after-output");')
