@@ -68,6 +68,7 @@ public:
             .loops = code.loops,
             .first_line = code.first_line,
             .uses_globals = code.uses_globals,
+            .names_deferred_globals = code.names_deferred_globals,
             .arg_types = code.arg_types,
             .returns_reference = code.returns_reference,
         });
@@ -206,6 +207,7 @@ public:
         code->file_name = file_name_;
         code->first_line = frozen.first_line;
         code->uses_globals = frozen.uses_globals;
+        code->names_deferred_globals = frozen.names_deferred_globals;
         if (frozen.static_variables) code->static_variables = ArrayRef(array(*frozen.static_variables));
         if (frozen.function_name) code->function_name = text(*frozen.function_name);
         code->arg_types = frozen.arg_types;

@@ -56,6 +56,7 @@ struct FrozenCode {
     std::vector<FrozenDeclaration> declarations;
     Long first_line = 0;
     bool uses_globals = false;
+    bool names_deferred_globals = false;
     std::optional<std::uint32_t> static_variables;
     std::optional<std::uint32_t> function_name;
     std::vector<Passing> arg_types;
