@@ -28,8 +28,11 @@ public:
     KeyView(const char* text) : KeyView(std::string_view(text)) {}
     KeyView(const std::string& text) : KeyView(std::string_view(text)) {}
 
-    KeyView(const String& text) {
-        if (!take_as_index(text)) take_as_text(text, text.hash(), text.buffer_);
+    KeyView(const String& text) : KeyView(*text.buffer_) {}
+
+    // The text of a string Value, whose buffer keeps the hash once it is worked out.
+    explicit KeyView(StringBuffer& text) {
+        if (!take_as_index(text.view())) take_as_text(text.view(), text.hash_code(), &text);
     }
 
     KeyView(const Key& key);

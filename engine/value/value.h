@@ -118,6 +118,9 @@ public:
     // Borrowed: valid only until script code can run. A NUL follows the view.
     std::string_view as_view() const { return payload_.string->view(); }
     const StringBuffer& string_buffer() const { return *payload_.string; }
+
+    // A string as a key. Borrowed like as_view.
+    KeyView as_key() const { return KeyView(*payload_.string); }
     Array& table() const { return *payload_.table; }
 
     // Keeps the table alive whatever becomes of this Value.
