@@ -12,7 +12,7 @@ template <From from>
 [[gnu::always_inline]] inline bool overwrite_scalar(Value& target, Reader<from>& value) {
     if (value.is_boxed() || value->owns_contents() || target.owns_contents() || target.is_shared_copy())
         return false;
-    target = value.take_contents();
+    target.replace_scalar(value.take_contents());
     return true;
 }
 

@@ -86,6 +86,14 @@ public:
         if (owns_contents()) free_contents();
     }
 
+    // An assignment between two Values that own nothing, which the caller has made sure of: there is nothing
+    // to release, and no test for it.
+    void replace_scalar(Value scalar) {
+        assert(!owns_contents() && !scalar.owns_contents());
+        payload_ = scalar.payload_;
+        type_ = std::exchange(scalar.type_, Type::null);
+    }
+
     // Spelt out because it costs time and shows: an array or object gets a table of its own that shares the
     // elements, with the cursor at the start. Only the table of global variables is never duplicated.
     Value copy() const {
