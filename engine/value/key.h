@@ -77,7 +77,8 @@ public:
         buffer_ = key.buffer_ != nullptr ? key.buffer_->retained() : String(key.text()).take_buffer();
     }
 
-    Key(const Key& other) : Key(KeyView(other)) {}
+    Key(const Key& other)
+        : buffer_(other.is_index() ? nullptr : other.buffer_->retained()), hash_(other.hash_) {}
     Key(Key&& other) noexcept : buffer_(std::exchange(other.buffer_, nullptr)), hash_(other.hash_) {}
 
     ~Key() {

@@ -61,6 +61,9 @@ public:
 
     static Value object(ClassEntry& object_class, Array&& properties);
 
+    // An array of what `source.copy()` would give, made in place.
+    static Value copy_of_table(const Array& source);
+
     // Takes over one of the resource's references.
     static Value resource(Long id) { return {Type::resource, id}; }
 
