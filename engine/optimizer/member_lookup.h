@@ -20,6 +20,9 @@ inline bool is_ordinary_access(FetchKind kind, const Value& container, const Val
     return container.is_array() && (key.is_long() || key.is_string() || key.is_double());
 }
 
+// Apart, so that the steps that look an integer up save no registers for the walk.
+ValueRef* find_text(const Array& table, const Value& key);
+
 // Null says nothing about a key that is a constant: the element may still be there, under an equal text or as
 // an index. A constant is looked for by its buffer alone, which find_thoroughly makes that of the key it
 // matched; any other string is looked for in full, in one walk of its chain.
@@ -28,7 +31,7 @@ template <FetchKind kind, From key_from>
     if (kind == FetchKind::element && key.is_long()) return table.find(key.as_long());
     if (!key.is_string()) return nullptr;
     if (key_from == From::constant) return table.find_by_buffer(key.string_buffer());
-    return table.find(key.as_key());
+    return find_text(table, key);
 }
 
 // For a key of an ordinary access. A constant key takes on the buffer of the key that it matched, so that the

@@ -118,6 +118,10 @@ Step* reach_member(Frame& frame, Step* step) {
 
 }  // namespace
 
+[[gnu::noinline]] ValueRef* find_text(const Array& table, const Value& key) {
+    return table.find(key.as_key());
+}
+
 ValueRef* find_thoroughly(const Array& table, const Value& key, const Source& source) {
     if (!key.is_string()) return table.find(key.to_long());
     const String text = key.as_string();
