@@ -83,7 +83,7 @@ template <Into into, class Number>
         Value& target = *target_of(frame, step);
         if (target.is_shared_copy() || target.owns_contents()) [[unlikely]]
             return assign_number(frame, step, number);
-        target = number;
+        target.replace_scalar(number);
     }
     return proceed(frame, step + 1);
 }
@@ -183,7 +183,7 @@ Step* increment(Frame& frame, Step* step) {
         return any_increment<change, keeps_old_value>(frame, step);
     }
     const Long old_value = target.as_long();
-    target = result;
+    target.replace_scalar(result);
     if (keeps_old_value) frame.at<Slot>(step->number).put(old_value);
     return proceed(frame, step + 1);
 }

@@ -25,6 +25,18 @@ namespace {
     return step;
 }
 
+// The class that the step knew becomes the other one.
+[[gnu::noinline]] Step* look_up_other_method(Frame& frame, Step* step, ClassEntry* owner) {
+    ClassEntry* known_class = step->object_class;
+    FunctionRecord* known_method = step->function;
+    Step* next = look_up_method(frame, step, owner);
+    if (next == step && known_class != nullptr) {
+        step->other_class = known_class;
+        step->other_method = known_method;
+    }
+    return next;
+}
+
 [[gnu::noinline]] Step* look_up_class(Frame& frame, Step* step) {
     ClassEntry* found = vorn_find_class(step->a.constant->as_string());
     if (found == nullptr || !found->constants_updated || found->handlers.function_call != nullptr)
@@ -191,10 +203,14 @@ Step* prepare_method(Frame& frame, Step* step) {
     Value& object = **frame.at<ValueRef*>(step->a.offset);
     if (!object.is_object() || object.is_shared_copy() || !can_make_pending()) [[unlikely]]
         return fall_back(frame, step);
-    if (&object.object_class() != step->object_class)
-        return look_up_method(frame, step, &object.object_class());
+    ClassEntry* owner = &object.object_class();
+    FunctionRecord* method = step->function;
+    if (owner != step->object_class) [[unlikely]] {
+        if (owner != step->other_class) return look_up_other_method(frame, step, owner);
+        method = step->other_method;
+    }
     object.set_is_ref(true);
-    make_pending(step->function, ValueRef::holding(object));
+    make_pending(method, ValueRef::holding(object));
     return proceed(frame, step + 1);
 }
 

@@ -20,11 +20,18 @@ inline bool is_ordinary_access(FetchKind kind, const Value& container, const Val
     return container.is_array() && (key.is_long() || key.is_string() || key.is_double());
 }
 
-// Null says nothing about a string key: the element may still be there, under an equal text or as an index.
-template <FetchKind kind>
+// Apart, so that the steps that look an integer up save no registers for the walk.
+ValueRef* find_text(const Array& table, const Value& key);
+
+// Null says nothing about a key that is a constant: the element may still be there, under an equal text or as
+// an index. A constant is looked for by its buffer alone, which find_thoroughly makes that of the key it
+// matched; any other string is looked for in full, in one walk of its chain.
+template <FetchKind kind, From key_from>
 [[gnu::always_inline]] inline ValueRef* find_quickly(const Array& table, const Value& key) {
     if (kind == FetchKind::element && key.is_long()) return table.find(key.as_long());
-    return key.is_string() ? table.find_by_buffer(key.string_buffer()) : nullptr;
+    if (!key.is_string()) return nullptr;
+    if (key_from == From::constant) return table.find_by_buffer(key.string_buffer());
+    return find_text(table, key);
 }
 
 // For a key of an ordinary access. A constant key takes on the buffer of the key that it matched, so that the

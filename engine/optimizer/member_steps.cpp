@@ -78,7 +78,7 @@ Step* read_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     const Reader<from> key(frame, step->b);
     if (is_ordinary_container<kind>(*container)) [[likely]] {
-        ValueRef* found = find_quickly<kind>(container->table(), *key);
+        ValueRef* found = find_quickly<kind, from>(container->table(), *key);
         if (found != nullptr) [[likely]]
             return proceed(frame, found_at(frame, step, *found));
     } else if (kind == FetchKind::element && container->is_string()) {
@@ -102,7 +102,7 @@ Step* reach_member(Frame& frame, Step* step) {
     const Reader<from> key(frame, step->b);
     if (key.can_peek() && is_ordinary_container<kind>(*container) && !container->is_shared_copy())
         [[likely]] {
-        ValueRef* found = find_quickly<kind>(container->table(), *key);
+        ValueRef* found = find_quickly<kind, from>(container->table(), *key);
         if (found != nullptr) [[likely]]
             return proceed(frame, found_at(frame, step, *found));
     }
@@ -117,6 +117,10 @@ Step* reach_member(Frame& frame, Step* step) {
 }
 
 }  // namespace
+
+[[gnu::noinline]] ValueRef* find_text(const Array& table, const Value& key) {
+    return table.find(key.as_key());
+}
 
 ValueRef* find_thoroughly(const Array& table, const Value& key, const Source& source) {
     if (!key.is_string()) return table.find(key.to_long());

@@ -54,6 +54,11 @@ struct Step {
         ValueRef* constant;
         const HashTable<std::uint32_t>* cases;  // the instruction at which each label's statements start
     };
+
+    // A method call whose objects are of two classes, as in a loop over a base class and one derived from
+    // it, keeps the method of the class it met before this one as well.
+    ClassEntry* other_class = nullptr;
+    FunctionRecord* other_method = nullptr;
 };
 
 // The steps of one Routine.

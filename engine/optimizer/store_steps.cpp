@@ -12,7 +12,7 @@ template <From from>
 [[gnu::always_inline]] inline bool overwrite_scalar(Value& target, Reader<from>& value) {
     if (value.is_boxed() || value->owns_contents() || target.owns_contents() || target.is_shared_copy())
         return false;
-    target = value.take_contents();
+    target.replace_scalar(value.take_contents());
     return true;
 }
 
@@ -80,8 +80,7 @@ template <FetchKind kind, From from>
     if (!key.can_peek() || !can_store(frame, step, value)) return fall_back(frame, step);
 
     if (is_ordinary_access(kind, container, *key)) {
-        ValueRef* found = find_quickly<kind>(container.table(), *key);
-        if (found == nullptr && !key->is_long()) found = find_thoroughly(container.table(), *key, step->a);
+        ValueRef* found = find_thoroughly(container.table(), *key, step->a);
         if (found != nullptr) {
             assign(*found, value);
         } else {
@@ -104,7 +103,7 @@ Step* store_member(Frame& frame, Step* step) {
     const bool is_simple = is_ordinary_container<kind>(container) && !container.is_shared_copy() &&
                            value.is_ready() && !value->has_table() &&
                            (key_from != From::temporary || key->is_long());
-    ValueRef* found = is_simple ? find_quickly<kind>(container.table(), *key) : nullptr;
+    ValueRef* found = is_simple ? find_quickly<kind, key_from>(container.table(), *key) : nullptr;
     if (found == nullptr) return store_any_member<kind, from>(frame, step);
     if (!overwrite_scalar(**found, value)) {
         assign(*found, value);

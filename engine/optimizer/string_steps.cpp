@@ -44,6 +44,7 @@ private:
 Value joined(const Value& a, const Value& b, size_t spare) {
     const Printable head(a);
     const Printable tail(b);
+    if (spare == 0) return String::concat({head.view(), tail.view()});
     String text;
     text.reserve(checked_sum(head.view().size(), tail.view().size()) + spare);
     text.append(head.view()).append(tail.view());

@@ -11,6 +11,7 @@ namespace kiv {
 class HashBucket : public RequestAllocated {
 public:
     explicit HashBucket(KeyView key) : key_(key) {}
+    explicit HashBucket(const Key& key) : key_(key) {}
     HashBucket(const HashBucket&) = delete;
     HashBucket& operator=(const HashBucket&) = delete;
 

@@ -18,6 +18,11 @@ public:
     struct Entry : HashBucket {
         Entry(KeyView stored_key, T&& initial) : HashBucket(stored_key), value(std::move(initial)) {}
 
+        // The element of a copy of the table: the same key and a copy of the value, but none of the links.
+        explicit Entry(const Entry& original) : HashBucket(original.key()), value(original.value) {
+            set_key_names_constant(original.key_names_constant());
+        }
+
         T value;
     };
 
@@ -113,6 +118,15 @@ public:
         auto* entry = new Entry(stored_form(key), std::move(value));
         link(*entry, key);
         return entry->value;
+    }
+
+    // For an empty table: the elements of `source` under the same keys and in the same order, each a copy.
+    void copy_elements(const HashTable& source) {
+        reserve(source.size());
+        for (const Entry* original = source.first(); original != nullptr; original = after(*original)) {
+            auto* entry = new Entry(*original);
+            link(*entry, entry->key());
+        }
     }
 
     // Stores under the next free key.

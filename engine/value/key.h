@@ -28,8 +28,11 @@ public:
     KeyView(const char* text) : KeyView(std::string_view(text)) {}
     KeyView(const std::string& text) : KeyView(std::string_view(text)) {}
 
-    KeyView(const String& text) {
-        if (!take_as_index(text)) take_as_text(text, text.hash(), text.buffer_);
+    KeyView(const String& text) : KeyView(*text.buffer_) {}
+
+    // The text of a string Value, whose buffer keeps the hash once it is worked out.
+    explicit KeyView(StringBuffer& text) {
+        if (!take_as_index(text.view())) take_as_text(text.view(), text.hash_code(), &text);
     }
 
     KeyView(const Key& key);
@@ -74,7 +77,8 @@ public:
         buffer_ = key.buffer_ != nullptr ? key.buffer_->retained() : String(key.text()).take_buffer();
     }
 
-    Key(const Key& other) : Key(KeyView(other)) {}
+    Key(const Key& other)
+        : buffer_(other.is_index() ? nullptr : other.buffer_->retained()), hash_(other.hash_) {}
     Key(Key&& other) noexcept : buffer_(std::exchange(other.buffer_, nullptr)), hash_(other.hash_) {}
 
     ~Key() {

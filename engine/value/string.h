@@ -26,6 +26,11 @@ struct StringBuffer {
     char* bytes() { return reinterpret_cast<char*>(this) + sizeof(StringBuffer); }
     std::string_view view() { return {bytes(), length}; }
 
+    std::uint32_t hash_code() {
+        if (hash == 0) hash = hash_bytes(view());
+        return hash;
+    }
+
     StringBuffer* retained() {
         ++holders;
         return this;
@@ -103,10 +108,7 @@ public:
     // Clips the range to the text. The whole text is shared, not copied.
     String substr(size_t start, size_t length = std::string_view::npos) const;
 
-    std::uint32_t hash() const {
-        if (buffer_->hash == 0) buffer_->hash = hash_bytes(view());
-        return buffer_->hash;
-    }
+    std::uint32_t hash() const { return buffer_->hash_code(); }
 
     friend bool operator==(const String& a, std::string_view b) { return a.view() == b; }
 

@@ -26,6 +26,12 @@ Value Value::object(ClassEntry& object_class, Array&& properties) {
     return Value(std::move(properties)).into_object(object_class);
 }
 
+Value Value::copy_of_table(const Array& source) {
+    Value duplicate(Type::array, Payload{.table = new Array});
+    duplicate.table().copy_elements(source);
+    return duplicate;
+}
+
 Value Value::into_object(ClassEntry& object_class) && {
     table().object_class_ = &object_class;
     return std::move(*this).retagged(Type::object);
@@ -51,7 +57,7 @@ Value Value::copy_contents() const {
         vorn_resource_retain(as_long());
         return resource(as_long());
     }
-    Value duplicate = table().is_global_scope() ? sharing(hold_table()) : Value(table().copy());
+    Value duplicate = table().is_global_scope() ? sharing(hold_table()) : copy_of_table(table());
     duplicate.table().object_class_ = table().object_class_;
     return std::move(duplicate).retagged(type_);
 }
@@ -62,11 +68,7 @@ void ValueRef::destroy(Value* value) noexcept {
 
 Array Array::copy() const {
     Array duplicate;
-    duplicate.reserve(size());
-    for (const Entry* entry = first(); entry != nullptr; entry = after(*entry)) {
-        duplicate.add_absent(entry->key(), entry->value);
-        if (entry->key_names_constant()) duplicate.last()->set_key_names_constant(true);
-    }
+    duplicate.copy_elements(*this);
     return duplicate;
 }
 

@@ -61,6 +61,9 @@ public:
 
     static Value object(ClassEntry& object_class, Array&& properties);
 
+    // An array of what `source.copy()` would give, made in place.
+    static Value copy_of_table(const Array& source);
+
     // Takes over one of the resource's references.
     static Value resource(Long id) { return {Type::resource, id}; }
 
@@ -84,6 +87,14 @@ public:
 
     ~Value() {
         if (owns_contents()) free_contents();
+    }
+
+    // An assignment between two Values that own nothing, which the caller has made sure of: there is nothing
+    // to release, and no test for it.
+    void replace_scalar(Value scalar) {
+        assert(!owns_contents() && !scalar.owns_contents());
+        payload_ = scalar.payload_;
+        type_ = std::exchange(scalar.type_, Type::null);
     }
 
     // Spelt out because it costs time and shows: an array or object gets a table of its own that shares the
@@ -118,6 +129,9 @@ public:
     // Borrowed: valid only until script code can run. A NUL follows the view.
     std::string_view as_view() const { return payload_.string->view(); }
     const StringBuffer& string_buffer() const { return *payload_.string; }
+
+    // A string as a key. Borrowed like as_view.
+    KeyView as_key() const { return KeyView(*payload_.string); }
     Array& table() const { return *payload_.table; }
 
     // Keeps the table alive whatever becomes of this Value.
