@@ -15,17 +15,6 @@ constexpr std::string_view section_names[exif_section_count] = {
 
 constexpr std::uint32_t format_sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 
-std::uint64_t assemble(std::string_view bytes, size_t at, size_t count, bool big_endian) {
-    std::uint64_t number = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t place = big_endian ? i : count - 1 - i;
-        const size_t position = at + place;
-        const auto byte = position < bytes.size() ? static_cast<unsigned char>(bytes[position]) : 0U;
-        number = number << 8 | byte;
-    }
-    return number;
-}
-
 void warn_of_floating_point(std::uint16_t format) {
     vorn_report_error(Level::warning, "Found value of type %s", format == format_float ? "single" : "double");
 }
@@ -56,18 +45,6 @@ String kiv_exif_section_list(std::uint32_t bits) {
 
 std::uint32_t exif_format_size(std::uint16_t format) {
     return format < std::size(format_sizes) ? format_sizes[format] : 0;
-}
-
-std::uint16_t ByteOrder::u16(std::string_view bytes, size_t at) const {
-    return static_cast<std::uint16_t>(assemble(bytes, at, 2, big_endian));
-}
-
-std::uint32_t ByteOrder::u32(std::string_view bytes, size_t at) const {
-    return static_cast<std::uint32_t>(assemble(bytes, at, 4, big_endian));
-}
-
-std::uint64_t ByteOrder::u64(std::string_view bytes, size_t at) const {
-    return assemble(bytes, at, 8, big_endian);
 }
 
 TagBytes TagBytes::of(std::string_view value) {

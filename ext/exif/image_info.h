@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/value/string.h"
+#include "ext/standard/images/byte_fields.h"
 
 namespace kiv {
 
@@ -60,16 +61,6 @@ inline constexpr std::uint16_t last_exif_format = format_double;
 
 // 0 for format 0; the caller has refused formats above the last.
 std::uint32_t exif_format_size(std::uint16_t format);
-
-// Multi-byte fields are assembled in the byte order in force, never loaded from the bytes. A byte that lies
-// past the end of the view reads as 0.
-struct ByteOrder {
-    bool big_endian = false;  // "MM"
-
-    std::uint16_t u16(std::string_view bytes, size_t at = 0) const;
-    std::uint32_t u32(std::string_view bytes, size_t at = 0) const;
-    std::uint64_t u64(std::string_view bytes, size_t at = 0) const;
-};
 
 // A tag's value as a directory entry gives it.
 struct TagBytes {

@@ -31,7 +31,7 @@ constexpr bool is_frame_header(unsigned char marker) {
 }
 
 unsigned big_endian_16(std::string_view bytes, size_t at) {
-    return ByteOrder{.big_endian = true}.u16(bytes, at);
+    return ByteOrder::big().u16(bytes, at);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 namespace kiv {
 namespace {
 
-using enum ByteOrder;
+constexpr ByteOrder little = ByteOrder::little();
+constexpr ByteOrder big = ByteOrder::big();
 
 constexpr size_t kind_bytes = 3;
 
@@ -68,22 +69,20 @@ private:
 ImageSize gif_size(HeaderReader& reader) {
     reader.skip(3);
     const auto header = reader.read<4>();
-    return {
-        .kind = ImageKind::gif, .width = field16(header, 0, little), .height = field16(header, 2, little)};
+    return {.kind = ImageKind::gif, .width = little.u16(header, 0), .height = little.u16(header, 2)};
 }
 
 ImageSize psd_size(HeaderReader& reader) {
     reader.skip(11);
     const auto header = reader.read<8>();
-    return {.kind = ImageKind::psd, .width = field32(header, 4, big), .height = field32(header, 0, big)};
+    return {.kind = ImageKind::psd, .width = big.u32(header, 4), .height = big.u32(header, 0)};
 }
 
 // A top-down bitmap's negative height is taken as unsigned, as scripts have always seen it.
 ImageSize bmp_size(HeaderReader& reader) {
     reader.skip(15);
     const auto header = reader.read<8>();
-    return {
-        .kind = ImageKind::bmp, .width = field32(header, 0, little), .height = field32(header, 4, little)};
+    return {.kind = ImageKind::bmp, .width = little.u32(header, 0), .height = little.u32(header, 4)};
 }
 
 // `count` bits from bit `position`, the most significant first.
@@ -113,7 +112,7 @@ ImageSize swf_size(HeaderReader& reader) {
 ImageSize png_size(HeaderReader& reader) {
     reader.skip(8);
     const auto header = reader.read<8>();
-    return {.kind = ImageKind::png, .width = field32(header, 0, big), .height = field32(header, 4, big)};
+    return {.kind = ImageKind::png, .width = big.u32(header, 0), .height = big.u32(header, 4)};
 }
 
 constexpr unsigned char marker_fill = 0xFF;
@@ -141,7 +140,7 @@ unsigned char next_marker(HeaderReader& reader) {
 // A segment's length counts its own two bytes. One too short for that, as an empty read gives too, ends the
 // walk.
 bool skip_segment(HeaderReader& reader) {
-    const std::uint16_t length = field16(reader.read<2>(), 0, big);
+    const std::uint16_t length = big.u16(reader.read<2>(), 0);
     if (length < 2) return false;
     reader.skip(length - 2);
     return true;
@@ -150,7 +149,7 @@ bool skip_segment(HeaderReader& reader) {
 // Only the first segment of each number is kept, with the bytes that arrived; an empty one is dropped. A
 // length of 0 or 1 wraps around, and the body is then whatever the next 65534 or 65535 bytes are.
 void read_app_segment(HeaderReader& reader, unsigned number, std::vector<AppSegment>& segments) {
-    const auto body_length = static_cast<std::uint16_t>(field16(reader.read<2>(), 0, big) - 2);
+    const auto body_length = static_cast<std::uint16_t>(big.u16(reader.read<2>(), 0) - 2);
     String body = reader.read_up_to(body_length);
     if (body.empty()) return;
     if (std::ranges::none_of(segments, [&](const AppSegment& kept) { return kept.number == number; }))
@@ -169,11 +168,11 @@ std::optional<ImageSize> jpeg_size(HeaderReader& reader, std::vector<AppSegment>
         if (is_frame_header(marker) && !size) {
             const auto header = reader.read<frame_header_length>();
             size = ImageSize{.kind = ImageKind::jpeg,
-                             .width = field16(header, 5, big),
-                             .height = field16(header, 3, big),
+                             .width = big.u16(header, 5),
+                             .height = big.u16(header, 3),
                              .bits = static_cast<unsigned char>(header[2]),
                              .channels = static_cast<unsigned char>(header[7])};
-            const std::uint16_t length = field16(header, 0, big);
+            const std::uint16_t length = big.u16(header, 0);
             if (segments == nullptr || length < frame_header_length) return size;
             reader.skip(length - frame_header_length);
         } else if (segments != nullptr && marker >= first_app && marker <= last_app) {
@@ -190,14 +189,13 @@ std::optional<std::uint32_t> tiff_value(std::span<const char> entry, ByteOrder o
     enum TiffType : std::uint16_t { byte = 1, short_integer = 3, long_integer = 4, signed_byte = 6 };
     enum SignedTiffType : std::uint16_t { signed_short = 8, signed_long = 9 };
     const std::span<const char> field = entry.subspan(8, 4);
-    switch (field16(entry, 2, order)) {
+    switch (order.u16(entry, 2)) {
         case byte:
         case signed_byte: return static_cast<unsigned char>(field[0]);
-        case short_integer: return field16(field, 0, order);
-        case signed_short:
-            return static_cast<std::uint32_t>(static_cast<std::int16_t>(field16(field, 0, order)));
+        case short_integer: return order.u16(field, 0);
+        case signed_short: return static_cast<std::uint32_t>(static_cast<std::int16_t>(order.u16(field, 0)));
         case long_integer:
-        case signed_long: return field32(field, 0, order);
+        case signed_long: return order.u32(field, 0);
         default: return std::nullopt;
     }
 }
@@ -206,7 +204,7 @@ void apply_tiff_entry(std::span<const char> entry, ByteOrder order, ImageSize& s
     enum Tag : std::uint16_t { width = 0x100, height = 0x101, pixel_x = 0xA002, pixel_y = 0xA003 };
     const std::optional<std::uint32_t> value = tiff_value(entry, order);
     if (!value) return;
-    switch (field16(entry, 0, order)) {
+    switch (order.u16(entry, 0)) {
         case width:
         case pixel_x: size.width = *value; break;
         case height:
@@ -221,10 +219,10 @@ std::optional<ImageSize> tiff_size(HeaderReader& reader, ImageKind kind) {
     constexpr std::uint32_t header_length = 8;
     constexpr size_t entry_length = 12;
     const ByteOrder order = kind == ImageKind::tiff_intel ? little : big;
-    const std::uint32_t offset = field32(reader.read<4>(), 0, order);
+    const std::uint32_t offset = order.u32(reader.read<4>(), 0);
     if (offset < header_length) return std::nullopt;
     reader.skip(offset - header_length);
-    const std::uint16_t count = field16(reader.read<2>(), 0, order);
+    const std::uint16_t count = order.u16(reader.read<2>(), 0);
     ImageSize size{.kind = kind};
     for (std::uint32_t index = 0; index < count; ++index) {
         std::array<char, entry_length> entry{};

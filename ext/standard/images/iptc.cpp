@@ -132,8 +132,8 @@ std::vector<IptcDataset> kiv_iptc_datasets(std::string_view block) {
         const bool is_long = (static_cast<unsigned char>(block[position + 3]) & long_length_flag) != 0;
         if (is_long && block.size() - position < long_header) break;
         const size_t header = is_long ? long_header : short_header;
-        const std::uint64_t length = is_long ? field32(block, position + 5, ByteOrder::big)
-                                             : field16(block, position + 3, ByteOrder::big);
+        const std::uint64_t length =
+            is_long ? ByteOrder::big().u32(block, position + 5) : ByteOrder::big().u16(block, position + 3);
         const std::uint64_t start = position + header;
         if (start + length > block.size()) break;
         datasets.push_back({.record = static_cast<unsigned char>(block[position + 1]),
