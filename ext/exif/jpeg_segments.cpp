@@ -3,6 +3,7 @@
 
 #include "engine/core/errors.h"
 #include "ext/exif/exif_reader.h"
+#include "ext/standard/images/jpeg_markers.h"
 
 namespace kiv {
 namespace {
@@ -11,9 +12,6 @@ namespace {
 constexpr int most_fill_bytes = 7;
 constexpr int most_segments = 19;
 
-constexpr unsigned char marker_end_of_image = 0xD9;
-constexpr unsigned char marker_start_of_scan = 0xDA;
-constexpr unsigned char marker_app1 = 0xE1;
 constexpr unsigned char marker_app12 = 0xEC;
 constexpr unsigned char marker_comment = 0xFE;
 
@@ -85,11 +83,11 @@ bool ExifReader::scan_jpeg() {
             continue;
         }
         switch (marker) {
-            case marker_end_of_image:
+            case jpeg::end_of_image:
                 vorn_report_error(Level::warning, "No image in jpeg!");
                 return (info_.sections_found & ~section_bit(ExifSection::computed)) != 0;
-            case marker_start_of_scan: return true;
-            case marker_app1:
+            case jpeg::start_of_scan: return true;
+            case jpeg::app1:
                 // Only the first APP1 is looked at, even when it holds something else than EXIF data.
                 if (app1_seen_) break;
                 app1_seen_ = true;

@@ -2,16 +2,11 @@
 #include <optional>
 
 #include "ext/pdf/kit/image_readers.h"
+#include "ext/standard/images/jpeg_markers.h"
 
 namespace kiv {
 namespace {
 
-constexpr unsigned char marker_start = 0xFF;
-constexpr unsigned char start_of_image = 0xD8;
-constexpr unsigned char end_of_image = 0xD9;
-constexpr unsigned char start_of_scan = 0xDA;
-constexpr unsigned char jfif_marker = 0xE0;
-constexpr unsigned char adobe_marker = 0xEE;
 constexpr std::string_view end_of_image_code = "\xFF\xD9";
 constexpr double centimetres_per_inch = 2.54;
 
@@ -84,19 +79,20 @@ std::optional<std::string> read_frame(std::string_view segment, PdfImage& image)
 }  // namespace
 
 PdfImageRead pdf_read_jpeg(std::string_view data) {
-    if (data.size() < 2 || byte_at(data, 0) != marker_start || byte_at(data, 1) != start_of_image)
+    if (data.size() < 2 || byte_at(data, 0) != jpeg::marker_prefix ||
+        byte_at(data, 1) != jpeg::start_of_image)
         return PdfImageRead::refused("not a JPEG file");
     PdfImage image;
     bool framed = false, adobe = false;
     size_t at = 2;
     for (;;) {
-        if (at >= data.size() || byte_at(data, at) != marker_start)
+        if (at >= data.size() || byte_at(data, at) != jpeg::marker_prefix)
             return PdfImageRead::refused("the JPEG data ends or breaks off before its image");
-        while (at < data.size() && byte_at(data, at) == marker_start) ++at;
+        while (at < data.size() && byte_at(data, at) == jpeg::marker_prefix) ++at;
         if (at >= data.size()) return PdfImageRead::refused("the JPEG data ends before its image");
         const unsigned char marker = static_cast<unsigned char>(data[at++]);
         if (stands_alone(marker)) continue;
-        if (marker == end_of_image || marker == start_of_image)
+        if (marker == jpeg::end_of_image || marker == jpeg::start_of_image)
             return PdfImageRead::refused("the JPEG data has no image");
         if (data.size() - at < 2) return PdfImageRead::refused("the JPEG data ends inside a marker");
         const size_t length = word_at(data, at);
@@ -104,9 +100,9 @@ PdfImageRead pdf_read_jpeg(std::string_view data) {
             return PdfImageRead::refused("a JPEG marker segment runs past the end of the data");
         const std::string_view segment = data.substr(at + 2, length - 2);
         at += length;
-        if (marker == start_of_scan) break;
-        if (marker == jfif_marker) read_density(segment, image);
-        if (marker == adobe_marker && segment.starts_with("Adobe")) adobe = true;
+        if (marker == jpeg::start_of_scan) break;
+        if (marker == jpeg::app0) read_density(segment, image);
+        if (marker == jpeg::app14 && segment.starts_with("Adobe")) adobe = true;
         switch (process_of(marker)) {
             case Process::none: break;
             case Process::lossless:

@@ -10,6 +10,7 @@
 
 #include "engine/core/bailout.h"
 #include "ext/standard/images/byte_fields.h"
+#include "ext/standard/images/jpeg_markers.h"
 
 namespace kiv {
 namespace {
@@ -115,10 +116,6 @@ ImageSize png_size(HeaderReader& reader) {
     return {.kind = ImageKind::png, .width = big.u32(header, 0), .height = big.u32(header, 4)};
 }
 
-constexpr unsigned char marker_fill = 0xFF;
-constexpr unsigned char end_of_image = 0xD9;
-constexpr unsigned char start_of_scan = 0xDA;
-constexpr unsigned char first_app = 0xE0;
 constexpr unsigned char last_app = 0xEF;
 
 // C0 to CF but C4 (Huffman tables), C8 (reserved) and CC (arithmetic coding conditions).
@@ -132,9 +129,9 @@ unsigned char next_marker(HeaderReader& reader) {
     for (int count = 0; count < most_fill; ++count) {
         const std::optional<unsigned char> byte = reader.byte();
         if (!byte) break;
-        if (*byte != marker_fill) return *byte;
+        if (*byte != jpeg::marker_prefix) return *byte;
     }
-    return end_of_image;
+    return jpeg::end_of_image;
 }
 
 // A segment's length counts its own two bytes. One too short for that, as an empty read gives too, ends the
@@ -164,7 +161,7 @@ std::optional<ImageSize> jpeg_size(HeaderReader& reader, std::vector<AppSegment>
     while (true) {
         vorn_poll_interrupt();
         const unsigned char marker = next_marker(reader);
-        if (marker == end_of_image || marker == start_of_scan) return size;
+        if (marker == jpeg::end_of_image || marker == jpeg::start_of_scan) return size;
         if (is_frame_header(marker) && !size) {
             const auto header = reader.read<frame_header_length>();
             size = ImageSize{.kind = ImageKind::jpeg,
@@ -175,8 +172,8 @@ std::optional<ImageSize> jpeg_size(HeaderReader& reader, std::vector<AppSegment>
             const std::uint16_t length = big.u16(header, 0);
             if (segments == nullptr || length < frame_header_length) return size;
             reader.skip(length - frame_header_length);
-        } else if (segments != nullptr && marker >= first_app && marker <= last_app) {
-            read_app_segment(reader, marker - first_app, *segments);
+        } else if (segments != nullptr && marker >= jpeg::app0 && marker <= last_app) {
+            read_app_segment(reader, marker - jpeg::app0, *segments);
         } else if (!skip_segment(reader)) {
             return size;
         }

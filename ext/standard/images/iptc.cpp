@@ -3,6 +3,7 @@
 
 #include "engine/core/bailout.h"
 #include "ext/standard/images/byte_fields.h"
+#include "ext/standard/images/jpeg_markers.h"
 #include "main/output/output.h"
 
 namespace kiv {
@@ -13,13 +14,6 @@ constexpr char tag_marker = '\x1C';
 constexpr size_t short_header = 5;  // the marker, record and dataset numbers, and a 16-bit length
 constexpr size_t long_header = 9;   // with the top bit of that length set: two bytes more and a 32-bit length
 constexpr unsigned char long_length_flag = 0x80;
-
-constexpr unsigned char marker_prefix = 0xFF;
-constexpr unsigned char start_of_image = 0xD8;
-constexpr unsigned char end_of_image = 0xD9;
-constexpr unsigned char start_of_scan = 0xDA;
-constexpr unsigned char app0 = 0xE0;
-constexpr unsigned char app13 = 0xED;
 
 // FF ED, the segment's length, "Photoshop 3.0" and a NUL, then one image resource: "8BIM", the id 0x0404 of
 // IPTC-NAA data, an empty name padded to two bytes, and the size of the data as 32 bits.
@@ -71,14 +65,14 @@ public:
 
     // Copies up to and including the next 0xFF, and the fill after it. The end of the file reads as D9.
     unsigned char next_marker() {
-        for (std::optional<unsigned char> byte; (byte = copy_byte()) != marker_prefix;) {
-            if (!byte) return end_of_image;
+        for (std::optional<unsigned char> byte; (byte = copy_byte()) != jpeg::marker_prefix;) {
+            if (!byte) return jpeg::end_of_image;
         }
         while (const std::optional<unsigned char> byte = read()) {
-            if (*byte != marker_prefix) return *byte;
+            if (*byte != jpeg::marker_prefix) return *byte;
             put(static_cast<char>(*byte));
         }
-        return end_of_image;
+        return jpeg::end_of_image;
     }
 
     // None when the file ends within the two bytes.
@@ -148,21 +142,21 @@ std::vector<IptcDataset> kiv_iptc_datasets(std::string_view block) {
 // of the file is copied as it is.
 bool kiv_iptc_embed(Stream& file, std::string_view iptc, const EmbedOutput& output) {
     JpegCopy copy(file, output);
-    if (copy.copy_byte() != marker_prefix || copy.copy_byte() != start_of_image) return false;
+    if (copy.copy_byte() != jpeg::marker_prefix || copy.copy_byte() != jpeg::start_of_image) return false;
     if (!copy.wants_output()) return true;  // nothing that follows could fail
 
     bool inserted = false;
     while (true) {
         const unsigned char marker = copy.next_marker();
-        if (marker == end_of_image) return true;
-        if (marker != app13) copy.put(static_cast<char>(marker));
+        if (marker == jpeg::end_of_image) return true;
+        if (marker != jpeg::app13) copy.put(static_cast<char>(marker));
         switch (marker) {
-            case app0:
+            case jpeg::app0:
                 copy.copy_segment();
                 if (!std::exchange(inserted, true)) copy.put(app13_segment(iptc));
                 break;
-            case start_of_scan: copy.copy_rest(); return true;
-            case app13:
+            case jpeg::start_of_scan: copy.copy_rest(); return true;
+            case jpeg::app13:
                 copy.skip_segment();
                 copy.copy_rest();
                 return true;
