@@ -13,10 +13,6 @@
 namespace kiv {
 namespace {
 
-constexpr std::uint64_t entry_size = 12;
-constexpr std::uint64_t count_size = 2;
-constexpr std::uint64_t link_size = 4;
-constexpr std::uint64_t inline_value_size = 4;
 constexpr std::uint64_t longest_jpeg_thumbnail = 65535;
 
 namespace tags {

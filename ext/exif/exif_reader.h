@@ -11,6 +11,13 @@
 
 namespace kiv {
 
+// The layout of a directory: a count of entries, the entries, and the offset of the next directory. An entry
+// holds its tag, format, count, and its value itself when that fits in four bytes, else the value's offset.
+inline constexpr std::uint64_t entry_size = 12;
+inline constexpr std::uint64_t count_size = 2;
+inline constexpr std::uint64_t link_size = 4;
+inline constexpr std::uint64_t inline_value_size = 4;
+
 // Bytes that hold directories and their values. Offsets in them count in a frame of their own: from the
 // TIFF header for a JPEG's APP1 block, from the file's start for a TIFF file, where the block begins at its
 // directory. `base` is the offset of the first byte. A TIFF block holds only its directory in memory: the

@@ -9,11 +9,6 @@
 namespace kiv {
 namespace {
 
-constexpr std::uint64_t entry_size = 12;
-constexpr std::uint64_t count_size = 2;
-constexpr std::uint64_t link_size = 4;
-constexpr std::uint64_t inline_value_size = 4;
-
 constexpr std::uint16_t image_width = 0x0100;
 constexpr std::uint16_t image_length = 0x0101;
 constexpr std::uint16_t photometric_interpretation = 0x0106;
