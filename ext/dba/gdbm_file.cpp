@@ -65,7 +65,9 @@ public:
         return copy_of(found);
     }
 
-    // The line on the process's standard output, and not in the response, is for whoever runs the server.
+    // The line on the process's standard output, and not in the response, is for whoever runs the server. Its
+    // "XXX" is part of the text that a refused store has always printed, which log watchers may look for; it
+    // marks nothing left to do.
     bool store(std::string_view key, std::string_view value, Store how) override {
         const int flag = how == Store::insert ? GDBM_INSERT : GDBM_REPLACE;
         if (gdbm_store(file_.get(), datum_of(key), datum_of(value), flag) == 0) return true;
