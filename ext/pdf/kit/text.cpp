@@ -24,6 +24,13 @@ void require_finite(std::initializer_list<float> numbers) {
 
 constexpr std::string_view box_modes[] = {"left", "right", "center", "justify", "fulljustify"};
 
+// A new line starts there; its position goes into the content with the next text.
+void start_line_at(PdfContent& page, float x, float y) {
+    page.text_x = page.line_x = x;
+    page.text_y = page.line_y = y;
+    page.position_written = false;
+}
+
 }  // namespace
 
 std::int64_t PdfDocument::handle_of(float number) const {
@@ -116,9 +123,7 @@ void PdfDocument::show_xy(std::string_view text, float x, float y) {
     guarded([&] {
         PdfContent& page = content("show_xy");
         require_finite({x, y});
-        page.text_x = page.line_x = x;
-        page.text_y = page.line_y = y;
-        page.position_written = false;
+        start_line_at(page, x, y);
         show_at_current(text);
     });
 }
@@ -127,10 +132,7 @@ void PdfDocument::continue_text(std::string_view text) {
     guarded([&] {
         PdfContent& page = content("continue_text");
         const PdfTextState& state = page.state().text;
-        page.line_y -= state.leading.value_or(state.size);
-        page.text_x = page.line_x;
-        page.text_y = page.line_y;
-        page.position_written = false;
+        start_line_at(page, page.line_x, page.line_y - state.leading.value_or(state.size));
         show_at_current(text);
     });
 }
@@ -139,9 +141,7 @@ void PdfDocument::set_text_pos(float x, float y) {
     guarded([&] {
         PdfContent& page = content("set_text_pos");
         require_finite({x, y});
-        page.text_x = page.line_x = x;
-        page.text_y = page.line_y = y;
-        page.position_written = false;
+        start_line_at(page, x, y);
     });
 }
 
@@ -232,9 +232,7 @@ void PdfDocument::place_boxed_line(std::string_view line, float left, float base
     float x = left;
     if (mode == "right") x = left + width - used;
     if (mode == "center") x = left + (width - used) / 2;
-    page.text_x = page.line_x = x;
-    page.text_y = page.line_y = baseline;
-    page.position_written = false;
+    start_line_at(page, x, baseline);
     if (spreads) {
         const float extra = (width - used) / (static_cast<float>(blanks) * state.horiz_scaling / 100.0F);
         page.op({state.word_spacing + extra}, "Tw");
