@@ -5,6 +5,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/module/persistent.h"
+#include "engine/module/request_links.h"
 #include "engine/value/number_text.h"
 #include "ext/mysql/functions.h"
 #include "ext/mysql/result.h"
@@ -14,6 +15,9 @@
 
 namespace kiv {
 namespace {
+
+// The links of this request that are not persistent, for reuse by the same arguments.
+RequestLinks<MysqlLink> request_links;
 
 // A host given as "name:/path" names a socket, and then this port, whatever the settings say.
 constexpr unsigned socket_path_port = 3306;
@@ -158,12 +162,8 @@ Value persistent_link(const LinkKey& key, const MysqlTarget& target) {
 
 // Within a request the same arguments give the same link, unless the script asks for a new one.
 Value request_link(const std::string& key, const MysqlTarget& target, bool new_link) {
-    auto& known = mysql_request->links_by_key;
     if (!new_link) {
-        if (const auto found = known.find(key); found != known.end()) {
-            if (vorn_resource_find<MysqlLink>(found->second)) return vorn_resource_value(found->second);
-            known.erase(found);
-        }
+        if (std::optional<Value> known = request_links.find(key)) return std::move(*known);
     }
     if (refuse_beyond_limits(false)) return false;
     MysqlError error;
@@ -173,7 +173,7 @@ Value request_link(const std::string& key, const MysqlTarget& target, bool new_l
         return false;
     }
     Value link = vorn_resource_add(std::make_shared<MysqlLink>(std::move(connection), false));
-    known.insert_or_assign(key, link.as_long());
+    request_links.remember(key, link.as_long());
     return link;
 }
 

@@ -1,7 +1,6 @@
 // What the mysql module's directives set, and what a request knows of its links.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -28,7 +27,6 @@ inline ProcessLocal<MysqlSettings> mysql_settings;
 struct MysqlRequest {
     std::optional<String> connect_error;
     Long connect_errno = 0;
-    std::map<std::string, Long, std::less<>> links_by_key;  // the non-persistent links, for reuse
 };
 
 inline RequestLocal<MysqlRequest> mysql_request;

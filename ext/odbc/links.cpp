@@ -3,6 +3,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/module/persistent.h"
+#include "engine/module/request_links.h"
 #include "engine/value/number_text.h"
 #include "ext/odbc/errors.h"
 #include "ext/odbc/functions.h"
@@ -11,6 +12,9 @@
 
 namespace kiv {
 namespace {
+
+// A link whose connection odbc_close ended is not given again.
+RequestLinks<OdbcLink> request_links([](const OdbcLink& link) { return !link.connection().closed(); });
 
 // A link of the process, which the request that finds it probes first when odbc.check_persistent is on.
 class OdbcPersistentLink final : public PersistentObject {
@@ -103,12 +107,7 @@ Value persistent_link(const OdbcTarget& target) {
 // Within a request the same arguments give the same id, with one more reference.
 Value request_link(const OdbcTarget& target) {
     const std::string key = key_of(target).text();
-    auto& known = odbc_request->links_by_key;
-    if (const auto found = known.find(key); found != known.end()) {
-        const Resource<OdbcLink> link = vorn_resource_find<OdbcLink>(found->second);
-        if (link && !link->connection().closed()) return vorn_resource_value(found->second);
-        known.erase(found);
-    }
+    if (std::optional<Value> known = request_links.find(key)) return std::move(*known);
     if (odbc_settings->max_links != -1 && odbc_link_count() >= odbc_settings->max_links) {
         vorn_report_error(Level::warning, "ODBC:  Too many open connections (%d)", odbc_link_count());
         return false;
@@ -116,7 +115,7 @@ Value request_link(const OdbcTarget& target) {
     std::shared_ptr<OdbcConnection> connection = open_connection(target, false);
     if (!connection) return false;
     Value link = odbc_add_link(std::make_shared<OdbcLink>(std::move(connection)));
-    odbc_request->links_by_key.insert_or_assign(key, link.as_long());
+    request_links.remember(key, link.as_long());
     return link;
 }
 

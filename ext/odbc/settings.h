@@ -1,7 +1,6 @@
 // What the odbc module's directives set, and what a request knows of its links and results.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +29,7 @@ struct OdbcRequest {
     // The last error that the module reported, for odbc_error and odbc_errormsg without a link.
     std::string last_state;
     std::string last_message;
-    std::map<std::string, Long, std::less<>> links_by_key;  // the ordinary links, for reuse
-    std::vector<Long> ids;                                  // every link and result id made, in order
+    std::vector<Long> ids;  // every link and result id made, in order
 };
 
 inline RequestLocal<OdbcRequest> odbc_request;

@@ -5,12 +5,16 @@
 
 #include "engine/core/errors.h"
 #include "engine/module/persistent.h"
+#include "engine/module/request_links.h"
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/notices.h"
 #include "ext/pgsql/settings.h"
 
 namespace kiv {
 namespace {
+
+// The links of this request that are not persistent, for reuse by the same arguments.
+RequestLinks<PgsqlLink> request_links;
 
 constexpr const char* probe_statement = "select 1";
 
@@ -129,16 +133,12 @@ Value persistent_link(Call& call, const LinkRequest& request) {
 
 // Within a request the same arguments give the same id, with one more reference.
 Value request_link(Call& call, const LinkRequest& request) {
-    auto& known = pgsql_request->links_by_key;
-    if (const auto found = known.find(request.key->text()); found != known.end()) {
-        if (vorn_resource_find<PgsqlLink>(found->second)) return vorn_resource_value(found->second);
-        known.erase(found);
-    }
+    if (std::optional<Value> known = request_links.find(request.key->text())) return std::move(*known);
     if (refuse_beyond_limits(call, false)) return false;
     std::shared_ptr<PgsqlConnection> connection = open_connection(call, request.target);
     if (!connection) return false;
     Value link = vorn_resource_add(std::make_shared<PgsqlLink>(std::move(connection), false));
-    pgsql_request->links_by_key.insert_or_assign(request.key->text(), link.as_long());
+    request_links.remember(request.key->text(), link.as_long());
     return link;
 }
 

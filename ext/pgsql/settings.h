@@ -26,9 +26,8 @@ inline ProcessLocal<PgsqlSettings> pgsql_settings;
 
 // Keys and cache entries take no ids: a stale id in the map shows on lookup, since ids are never reused.
 struct PgsqlRequest {
-    std::map<std::string, Long, std::less<>> links_by_key;  // the non-persistent links, for reuse
-    std::map<std::uint32_t, String> type_names;             // by type OID, shared by every link
-    std::vector<std::shared_ptr<PgsqlConnection>> traced;   // untraced before the trace streams close
+    std::map<std::uint32_t, String> type_names;            // by type OID, shared by every link
+    std::vector<std::shared_ptr<PgsqlConnection>> traced;  // untraced before the trace streams close
 };
 
 inline RequestLocal<PgsqlRequest> pgsql_request;
