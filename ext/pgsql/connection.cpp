@@ -13,6 +13,7 @@
 #include "engine/value/number_text.h"
 #include "ext/pgsql/notices.h"
 #include "platform/interrupt.h"
+#include "platform/sockets.h"
 
 namespace kiv {
 namespace {
@@ -28,9 +29,9 @@ constexpr const char* abandoned_copy = "COPY abandoned by the script";
 
 // Waits until the socket is ready for `events`, or for a slice of time; false when there is no socket.
 bool wait_on(PGconn* connection, short events) {
-    pollfd watched{.fd = PQsocket(connection), .events = events, .revents = 0};
-    if (watched.fd < 0) return false;
-    poll(&watched, 1, wait_slice_milliseconds);
+    const int socket = PQsocket(connection);
+    if (socket < 0) return false;
+    wait_for_descriptor(socket, events, std::chrono::milliseconds(wait_slice_milliseconds));
     return true;
 }
 
