@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,13 @@ void kiv_config_tell_mistakes() {
         if (is_known(entry.key)) continue;
         told.push_back({entry.line, "Notice", "unknown directive `" + entry.key + "`" + place(entry.line)});
     }
-    std::ranges::stable_sort(told, {}, &Slip::line);
-    for (const Slip& slip : told) server_module->log(std::string("Kiv ") + slip.level + ":  " + slip.text);
+    // By line, and in the order found within a line. (A stable sort would do, but the standard library's
+    // own stable sort does not compile warning-free under every compiler that builds this.)
+    std::vector<size_t> order(told.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::ranges::sort(order, {}, [&](size_t n) { return std::pair(told[n].line, n); });
+    for (const size_t n : order)
+        server_module->log(std::string("Kiv ") + told[n].level + ":  " + told[n].text);
 }
 
 }  // namespace kiv
