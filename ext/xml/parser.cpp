@@ -21,6 +21,12 @@ constexpr size_t stack_for_each_level = 1024;
 // Expat reads a few megabytes in a small part of a second.
 constexpr size_t parse_piece = size_t{1} << 22;
 
+// Expat follows entity references at about 50 MB of replacement text a second, and ends a document only once
+// that text outgrows the bytes read by a factor. Its own factor of 100 lets an 8 MB document of references to
+// an entity of nothing but references run for 15 seconds in one call, which no piece can cut. Real documents
+// stay well below this one, which keeps such a call near a second.
+constexpr float most_amplification = 8.0F;
+
 // Each level of entities is a reference in the text of the level above, and so a "&" that the declarations
 // spell: at once, or as the character reference "&#38;" that becomes one when the declaration is read.
 // References to the predefined entities and other character references never lead deeper. A reference that
@@ -91,6 +97,7 @@ XmlParser::XmlParser(const XmlEncoding& source, std::optional<char> namespace_se
     // Deferral holds events back until more data comes, and many scripts never say that theirs has ended.
     XML_SetReparseDeferralEnabled(expat(), XML_FALSE);
 #endif
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(expat(), most_amplification);
     XML_SetEndDoctypeDeclHandler(expat(), callback<&XmlParser::kiv_xml_end_doctype_handler>);
     XML_SetStartElementHandler(expat(), callback<&XmlParser::kiv_xml_start_element_handler>);
 }
