@@ -140,6 +140,12 @@ bool tries_each_start_alike(const pcre2_code& code) {
     return has_short_newline && (options & PCRE2_ANCHORED) == 0;
 }
 
+bool has_back_references(const pcre2_code& code) {
+    std::uint32_t highest = 0;
+    pcre2_pattern_info(&code, PCRE2_INFO_BACKREFMAX, &highest);
+    return highest != 0;
+}
+
 SharedPattern compile(const PatternSource& source) {
     auto pattern = std::make_shared<PcrePattern>();
     pattern->is_utf8 = (source.options & PCRE2_UTF) != 0;
@@ -162,6 +168,15 @@ SharedPattern compile(const PatternSource& source) {
                                        source.options | safeguard | window_option, *context);
     if (!pattern->code) return nullptr;
     pattern->searches_in_windows = may_use_windows && tries_each_start_alike(*pattern->code);
+    // Comparing a group with the subject is one step of the library's count however long the group, so the
+    // steps bound nothing there: such a pattern calls out at each of its items, where the search can stop.
+    if (has_back_references(*pattern->code)) {
+        pattern->code =
+            compile_expression(std::string(source.expression),
+                               source.options | safeguard | window_option | PCRE2_AUTO_CALLOUT, *context);
+        if (!pattern->code) return nullptr;
+        pattern->polls_in_callouts = true;
+    }
 
     // Where no machine code can be made the library interprets the pattern.
     pcre2_code* code = pattern->code.get();

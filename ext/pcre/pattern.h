@@ -15,6 +15,7 @@ struct PcrePattern {
     bool is_utf8 = false;
     bool evaluates_replacement = false;
     bool searches_in_windows = false;  // a search may go through its start positions a stretch at a time
+    bool polls_in_callouts = false;    // its steps can be long, so it stops in a callout when the time is up
 
     size_t footprint() const { return code_size + machine_code_size; }
 };

@@ -52,6 +52,10 @@ std::uint32_t steps_at_each_start(std::string_view subject) {
         std::min(steps_for_any_subject + steps_for_each_byte * subject.size(), steps_for_one_call));
 }
 
+int stop_when_interrupted(pcre2_callout_block* /*where*/, void* /*data*/) {
+    return vorn_interrupt_requested != 0 ? PCRE2_ERROR_CALLOUT : 0;
+}
+
 bool is_continuation_byte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
@@ -142,9 +146,11 @@ int PcreSearch::run(std::uint32_t options, size_t from, size_t last_start,
     pcre2_match_context& context = *standing_context->settings;
     pcre2_set_match_limit(&context, steps_at_each_start);
     pcre2_set_offset_limit(&context, last_start);
-    const int result = call_library(options, from, context);
-    if (result != PCRE2_ERROR_JIT_STACKLIMIT) return result;
-    return call_library(options | PCRE2_NO_JIT, from, context);
+    pcre2_set_callout(&context, pattern_.polls_in_callouts ? stop_when_interrupted : nullptr, nullptr);
+    int result = call_library(options, from, context);
+    if (result == PCRE2_ERROR_JIT_STACKLIMIT) result = call_library(options | PCRE2_NO_JIT, from, context);
+    if (result == PCRE2_ERROR_CALLOUT) vorn_poll_interrupt();
+    return result;
 }
 
 // The direct way into the machine code takes no options and checks nothing.

@@ -33,6 +33,8 @@ class LongLibraryCalls(ApacheTestCase):
         for pattern in ["(a|b)*c", "(ab)*c", "(?:a|b)*c"]:
             with self.subTest(pattern):
                 self.assert_ended_by_the_timeout(f'preg_match("/{pattern}/", str_repeat("ab", 300000) . "-c");')
+        # Each length of the group costs one step, in which the comparison reads as much again.
+        self.assert_ended_by_the_timeout('preg_match("/^(a*)\\\\1x/", str_repeat("a", 400000) . "bx");')
         # The POSIX engine takes linear time, which over a gigabyte is still long.
         self.assert_ended_by_the_timeout('ereg("[xy]+", str_repeat("ab", 1 << 29));')
 
