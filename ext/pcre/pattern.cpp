@@ -168,9 +168,10 @@ SharedPattern compile(const PatternSource& source) {
                                        source.options | safeguard | window_option, *context);
     if (!pattern->code) return nullptr;
     pattern->searches_in_windows = may_use_windows && tries_each_start_alike(*pattern->code);
-    // Comparing a group with the subject is one step of the library's count however long the group, so the
-    // steps bound nothing there: such a pattern calls out at each of its items, where the search can stop.
-    if (has_back_references(*pattern->code)) {
+    // Comparing a group with the subject is one step of the library's count however long the group, and a
+    // search that is not cut into windows tries every start in one call; the steps bound neither. Such a
+    // pattern calls out at each of its items, where the search can stop when the time is up.
+    if (has_back_references(*pattern->code) || !pattern->searches_in_windows) {
         pattern->code =
             compile_expression(std::string(source.expression),
                                source.options | safeguard | window_option | PCRE2_AUTO_CALLOUT, *context);

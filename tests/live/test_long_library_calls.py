@@ -30,7 +30,8 @@ class LongLibraryCalls(ApacheTestCase):
         # Each start position costs a step for each byte after it, for a total that would take hours.
         email = "email=" + "ab" * 300_000 + "-%40"
         self.assert_ended_by_the_timeout("""preg_match('/(\\w|\\s)+@/', $_POST["email"]);""", body=email)
-        for pattern in ["(a|b)*c", "(ab)*c", "(?:a|b)*c"]:
+        # The last is searched over all its starts in one call, as its newline is two bytes.
+        for pattern in ["(a|b)*c", "(ab)*c", "(?:a|b)*c", "(*CRLF)(a|b)*c"]:
             with self.subTest(pattern):
                 self.assert_ended_by_the_timeout(f'preg_match("/{pattern}/", str_repeat("ab", 300000) . "-c");')
         # Each length of the group costs one step, in which the comparison reads as much again.
