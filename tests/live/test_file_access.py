@@ -1,8 +1,11 @@
 """Every function that takes a path, against every way around safe_mode and open_basedir."""
 
+import gzip
 import os
 import pathlib
+import struct
 import unittest
+import zlib
 
 from script_host import ScriptTest
 
@@ -31,6 +34,15 @@ GD_CALLS = [
     'imagettfbbox(12, 0, $file, "x")', 'imagettftext(imagecreate(9, 9), 12, 0, 0, 9, 1, $file, "x")',
     "imagepsloadfont($file)", 'imagepsencodefont(imagepsloadfont("type1.t1"), $file)',
 ]
+# The dba handlers and the pdf module's readers and writers; $pdf is a document at its first page.
+DBA_CALLS = ['dba_open($file, "r", "gdbm")', 'dba_open($file, "w", "gdbm")', 'dba_open($new, "c", "gdbm")',
+             'dba_open($new, "n", "gdbm")', 'dba_popen($file, "r", "gdbm")']
+PDF_CALLS = [
+    "pdf_open_file(pdf_new(), $file)", "pdf_open_file(pdf_new(), $new)", "pdf_open_png($pdf, $file)",
+    'pdf_open_image_file($pdf, "jpeg", $file)', "pdf_open_ccitt($pdf, $file, 8, 8, 0, 0, 0)",
+    'pdf_open_pdi($pdf, $file, "", 0)', 'pdf_attach_file($pdf, 0, 0, 9, 9, $file, "d", "a", "text/plain", "push")',
+]
+OPENING = "$pdf = pdf_new(); pdf_open_file($pdf); pdf_begin_page($pdf, 9, 9);"
 TYPE1 = pathlib.Path("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
 
 BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directory]"
@@ -55,7 +67,7 @@ class FileAccessTest(ScriptTest):
     def outcomes(self, calls, names, settings):
         """What each call prints, followed by its result, for each (file, folder, new)."""
         trials = [(call, each) for each in names for call in calls]
-        script = "".join(f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
+        script = OPENING + "".join(f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
                          for call, (file, folder, new) in trials)
         lines = self.run_scripts(script, settings=settings).split("\n")
         self.assertEqual(len(lines), len(trials))
@@ -85,11 +97,11 @@ class FileAccessTest(ScriptTest):
         return self.outside
 
     def test_open_basedir_holds(self):
-        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS + GD_CALLS,
+        self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS + GD_CALLS + DBA_CALLS + PDF_CALLS,
                                 [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS + GD_CALLS,
+        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS + GD_CALLS + DBA_CALLS + PDF_CALLS,
                                 ["safe_mode=1"], OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
@@ -112,6 +124,31 @@ class FileAccessTest(ScriptTest):
             """, settings=["safe_mode=1", "open_basedir=."])
         self.assertEqual(output, "true true 3 true true true true true true true 11 true '100755'")
         self.assertTrue((self.outside / "passwd").exists())
+
+    def test_no_url_reaches_a_file_outside(self):
+        # The file outside is a picture that every call could read, so that one which opened it would show it.
+        self.give_site_to_the_script()
+        row = b"\0\0"
+        header = struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)
+        picture = b"\x89PNG\r\n\x1a\n" + b"".join(struct.pack(">I", len(data)) + kind + data +
+                                                struct.pack(">I", zlib.crc32(kind + data))
+                                                for kind, data in [(b"IHDR", header), (b"IDAT", zlib.compress(row)),
+                                                                   (b"IEND", b"")])
+        (self.outside / "picture.png").write_bytes(picture)
+        (self.outside / "picture.png.gz").write_bytes(gzip.compress(picture))
+        picture_path = self.outside / "picture.png"
+        calls = ["imagecreatefrompng($file)", "getimagesize($file)", 'fopen($file, "r")', "file($file)",
+                 "readfile($file)", 'gzopen($file, "r")', "gzfile($file)", "pdf_open_png($pdf, $file)",
+                 'pdf_open_image_file($pdf, "png", $file)', 'dba_open($file, "r", "gdbm")', "md5_file($file)",
+                 "exif_read_data($file)", 'copy($file, "copy")']
+        names = [f"file:{picture_path}", f"file://{picture_path}", f"FILE://{picture_path}",
+                 f"compress.zlib://{picture_path}.gz", f"zlib:{picture_path}.gz",
+                 f"file:{os.path.relpath(picture_path, self.site)}"]
+        for settings in [[f'open_basedir="{self.site}/"'], ["safe_mode=1"]]:
+            for trial, outcome in self.outcomes(calls, [(name, "", "") for name in names], settings):
+                with self.subTest(trial, settings=settings):
+                    self.assertRegex(outcome, r"^(\[[^]]*\])*(false|0)$")
+        self.assertFalse((self.site / "copy").exists())
 
     def test_tempnam_does_not_fall_back_to_a_forbidden_folder(self):
         output = self.run_scripts('show(tempnam("missing", "t"), tempnam("", "t"));', settings=["open_basedir=."])
