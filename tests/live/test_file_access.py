@@ -3,10 +3,13 @@
 import gzip
 import os
 import pathlib
+import shutil
 import struct
+import tempfile
 import unittest
 import zlib
 
+from databases import PostgreSql, odbc_data_sources
 from script_host import ScriptTest
 
 # In each call $file is an existing file, $folder an existing folder, and $new a free name in that folder.
@@ -49,7 +52,11 @@ BASEDIR_REFUSAL = "[open_basedir restriction in effect. File is in wrong directo
 OWNER_REFUSAL = "[SAFE MODE Restriction in effect.  The script whose uid is "
 
 
-class FileAccessTest(ScriptTest):
+class PathChecks(ScriptTest):
+    """Runs calls with names that lead outside in every way, and says whether each was refused."""
+
+    opening = OPENING  # what each script does first
+
     def setUp(self):
         super().setUp()
         self.outside = self.root / "outside"
@@ -67,13 +74,13 @@ class FileAccessTest(ScriptTest):
     def outcomes(self, calls, names, settings):
         """What each call prints, followed by its result, for each (file, folder, new)."""
         trials = [(call, each) for each in names for call in calls]
-        script = OPENING + "".join(f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
+        script = self.opening + "".join(f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
                          for call, (file, folder, new) in trials)
         lines = self.run_scripts(script, settings=settings).split("\n")
         self.assertEqual(len(lines), len(trials))
         return zip(trials, map(str.strip, lines))
 
-    def assert_all_refused(self, target, own_calls, settings, refusal):
+    def assert_all_refused(self, target, own_calls, settings, refusal, common=FOLLOWING_LINKS, on_entry=ON_THE_ENTRY):
         for name, destination in [("door", target), ("alias", target / "passwd"), ("dangling", target / "fresh")]:
             (self.site / name).symlink_to(destination)
         upwards = os.path.relpath(target, self.site)
@@ -81,8 +88,8 @@ class FileAccessTest(ScriptTest):
                    f"{self.site}/{upwards}"]
         through_folders = [(f"{folder}/passwd", folder, f"{folder}/fresh") for folder in folders]
         before = self.snapshot()
-        for calls, names in [(FOLLOWING_LINKS + ON_THE_ENTRY + own_calls, through_folders),
-                             (FOLLOWING_LINKS + own_calls, [("alias", "door", "dangling")])]:
+        for calls, names in [(common + on_entry + own_calls, through_folders),
+                             (common + own_calls, [("alias", "door", "dangling")])]:
             for trial, outcome in self.outcomes(calls, names, settings):
                 with self.subTest(trial):
                     self.assertTrue(outcome.startswith(refusal) and outcome.endswith("]false"), outcome)
@@ -96,6 +103,8 @@ class FileAccessTest(ScriptTest):
             os.chown(path, 4321, -1)
         return self.outside
 
+
+class FileAccessTest(PathChecks):
     def test_open_basedir_holds(self):
         self.assert_all_refused(self.outside, ONLY_OPEN_BASEDIR + EXIF_CALLS + GD_CALLS + DBA_CALLS + PDF_CALLS,
                                 [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
@@ -153,6 +162,51 @@ class FileAccessTest(ScriptTest):
     def test_tempnam_does_not_fall_back_to_a_forbidden_folder(self):
         output = self.run_scripts('show(tempnam("missing", "t"), tempnam("", "t"));', settings=["open_basedir=."])
         self.assertEqual(output, BASEDIR_REFUSAL * 2 + "false false")
+
+
+
+class DatabaseFileAccess(PathChecks):
+    """The files that the database modules read and write: large objects, a protocol trace, and a file sent as a
+    prepared statement's parameter."""
+
+    CALLS = ["pg_lo_import($l, $file)", "pg_lo_export($l, $oid, $file)", "pg_lo_export($l, $oid, $new)",
+             'pg_trace($file, "w", $l)', 'pg_trace($new, "w", $l)', "odbc_execute($p, array(\"'$file'\"))"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.db = cls.enterClassContext(PostgreSql())
+        cls.db.admin("CREATE TABLE f (b bytea); ALTER TABLE f OWNER TO kiv")
+        sources = tempfile.mkdtemp(prefix="kiv-odbc-")
+        cls.addClassCleanup(shutil.rmtree, sources)
+        os.chmod(sources, 0o755)
+        cls.ENVIRONMENT = odbc_data_sources(sources, cls.db)
+        link = (f"host=127.0.0.1 port={cls.db.port} dbname={cls.db.database} user={cls.db.user} "
+                f"password='{cls.db.password}'")
+        cls.opening = (f'$l = pg_connect("{link}"); pg_query($l, "BEGIN"); $oid = pg_lo_create($l);'
+                       f'$p = odbc_prepare(odbc_connect("kivpg", "{cls.db.user}", "{cls.db.password}"), '
+                       '"INSERT INTO f VALUES (?)");')
+
+    def setUp(self):
+        super().setUp()
+        self.db.admin("TRUNCATE f")
+
+    def test_open_basedir_holds(self):
+        self.assert_all_refused(self.outside, [], [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL, common=self.CALLS,
+                                on_entry=[])
+        self.assertEqual(self.db.admin("SELECT count(*) FROM f"), "0\n")
+
+    def test_safe_mode_holds(self):
+        self.assert_all_refused(self.give_site_to_the_script(), [], ["safe_mode=1"], OWNER_REFUSAL, common=self.CALLS,
+                                on_entry=[])
+        self.assertEqual(self.db.admin("SELECT count(*) FROM f"), "0\n")
+
+    def test_the_scripts_own_files_pass(self):
+        self.give_site_to_the_script()
+        output = self.run_scripts(self.opening + """
+            show(pg_lo_export($l, $oid, "sub/../out"), is_int(pg_lo_import($l, "own")), pg_trace("trace", "w", $l));
+            show(odbc_execute($p, array("'own'")));""", settings=["safe_mode=1", "open_basedir=."])
+        self.assertEqual(output, "true true true true")
+        self.assertEqual(self.db.admin("SELECT convert_from(b, 'UTF8') FROM f"), "own\n")
 
 
 if __name__ == "__main__":
