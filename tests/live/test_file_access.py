@@ -74,13 +74,15 @@ class PathChecks(ScriptTest):
     def outcomes(self, calls, names, settings):
         """What each call prints, followed by its result, for each (file, folder, new)."""
         trials = [(call, each) for each in names for call in calls]
-        script = self.opening + "".join(f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
-                         for call, (file, folder, new) in trials)
+        script = self.opening + "".join(
+            f'$file = "{file}"; $folder = "{folder}"; $new = "{new}"; show({call}); echo "\\n";\n'
+            for call, (file, folder, new) in trials)
         lines = self.run_scripts(script, settings=settings).split("\n")
         self.assertEqual(len(lines), len(trials))
         return zip(trials, map(str.strip, lines))
 
-    def assert_all_refused(self, target, own_calls, settings, refusal, common=FOLLOWING_LINKS, on_entry=ON_THE_ENTRY):
+    def assert_all_refused(self, target, own_calls, settings, refusal, common=FOLLOWING_LINKS,
+                           on_entry=ON_THE_ENTRY):
         for name, destination in [("door", target), ("alias", target / "passwd"), ("dangling", target / "fresh")]:
             (self.site / name).symlink_to(destination)
         upwards = os.path.relpath(target, self.site)
@@ -110,8 +112,9 @@ class FileAccessTest(PathChecks):
                                 [f'open_basedir="{self.site}/"'], BASEDIR_REFUSAL)
 
     def test_safe_mode_holds(self):
-        self.assert_all_refused(self.give_site_to_the_script(), ONLY_SAFE_MODE + EXIF_CALLS + GD_CALLS + DBA_CALLS + PDF_CALLS,
-                                ["safe_mode=1"], OWNER_REFUSAL)
+        self.assert_all_refused(self.give_site_to_the_script(),
+                                ONLY_SAFE_MODE + EXIF_CALLS + GD_CALLS + DBA_CALLS + PDF_CALLS, ["safe_mode=1"],
+                                OWNER_REFUSAL)
 
     def test_a_nul_never_cuts_a_name_short(self):
         self.give_site_to_the_script()
