@@ -250,3 +250,13 @@ def odbc_data_sources(folder, postgresql=None, sqlite=None):
     for name in "odbcinst.ini", "odbc.ini":
         (folder / name).chmod(0o644)
     return {"ODBCSYSINI": str(folder), "ODBCINI": str(folder / "odbc.ini")}
+
+
+def hostile_texts():
+    """What an escape must carry through a server's parser unchanged: every byte alone and all of them in a row,
+    each lead byte of a multi-byte character before a quote, a backslash or a NUL, whole characters beside them,
+    and the usual ways out of a literal."""
+    texts = [bytes([byte]) for byte in range(256)] + [bytes(range(256))]
+    texts += [bytes([lead]) + tail for lead in range(0x80, 0x100) for tail in (b"'", b"\\", b'"', b"\0")]
+    texts += ["é'ü\\'".encode(), "\u20ac\\\"".encode(), b"x' OR '1'='1", b"\\'; DROP TABLE t; -- ", b"\\"]
+    return texts

@@ -6,8 +6,13 @@ import time
 import unittest
 
 from apache import Apache
-from databases import MariaDb
+from databases import MariaDb, hostile_texts
 from script_host import ScriptTest
+
+
+def kiv_text(text):
+    """The text as a single-quoted literal of a script."""
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
 
 
 class MysqlTest(ScriptTest):
@@ -248,6 +253,55 @@ class Results(MysqlTest):
             $row = mysql_fetch_object($r); show($row->name);""",
                                 settings=["magic_quotes_runtime=1"])
         self.assertEqual(output, "'O\\\\\\'Brien' true array (\n  0 => 'O\\\\\\'Brien',\n) true 'O\\\\\\'Brien'")
+
+
+class HostileInput(MysqlTest):
+    # The database names that a script could take from a form. Each is the name of its own database, or nothing.
+    NAMES = ["a`b", "x`; DROP DATABASE victim; --", "it's", 'say "hi"', "a b", "x/*", "x -- y", "x#y", "x;y",
+             "\\`", "é`ü"]
+
+    def test_every_byte_survives_the_escapes_and_the_servers_parser(self):
+        # In the link's default character set, utf8mb4, no character holds the byte of a quote or a backslash.
+        texts = hostile_texts()
+        self.db.admin(f"USE {self.db.database}; CREATE TABLE e (id INT PRIMARY KEY, b LONGBLOB)")
+        ways = [("mysql_escape_string", "'"), ("mysql_escape_string", '"'), ("addslashes", "'"), ("addslashes", '"')]
+        output = self.run_mysql(f"""
+            mysql_select_db($db);
+            $texts = explode(",", "{",".join(text.hex() for text in texts)}");
+            $ways = array({", ".join(f"array('{escape}', {kiv_text(quote)})" for escape, quote in ways)});
+            foreach ($ways as $w => $way) foreach ($texts as $i => $hex) {{
+                $q = $way[1] . call_user_func($way[0], pack("H*", $hex)) . $way[1];
+                $id = $w * 10000 + $i;
+                if (!mysql_query("INSERT INTO e VALUES ($id, $q)")) echo "$id ", mysql_error();
+            }}""")
+        self.assertEqual(output, "")
+        stored = self.db.admin(f"SELECT id, HEX(b) FROM {self.db.database}.e ORDER BY id").splitlines()
+        expected = [f"{way * 10000 + index}\t{text.hex().upper()}" for way in range(len(ways))
+                    for index, text in enumerate(texts)]
+        self.assertEqual(stored, expected)
+        self.assertEqual(self.db.admin(f"SELECT COUNT(*) FROM {self.db.database}.t"), "3\n")
+
+    def test_a_database_name_names_one_database_or_none(self):
+        self.db.admin("CREATE DATABASE victim")
+        self.addCleanup(self.db.admin, "DROP DATABASE IF EXISTS victim")
+        databases = self.db.admin("SHOW DATABASES")
+        quoted = ", ".join(kiv_text(name) for name in self.NAMES)
+        output = self.run_mysql(f"""
+            foreach (array({quoted}) as $name) {{
+                show(mysql_create_db($name), mysql_select_db($name));
+                show(mysql_result(mysql_query("SELECT DATABASE()"), 0) === $name);
+                mysql_query("CREATE TABLE `x'y` (`a``b` INT)");
+                show(mysql_tablename(mysql_list_tables($name), 0),
+                     mysql_field_name(mysql_list_fields($name, "x'y"), 0));
+                show(mysql_num_rows(mysql_db_query($name, "SELECT * FROM `x'y`")), mysql_drop_db($name));
+                echo "\\n";
+            }}
+            show(mysql_create_db("victim\\0"), mysql_create_db("victim` "), mysql_drop_db("victim\\0x"));
+            show(mysql_select_db("victim\\0"), mysql_list_tables("victim\\0"), mysql_list_fields("victim", "t\\0"));
+            show(mysql_db_query("victim\\0", "SELECT 1"));""")
+        self.assertEqual(output.splitlines(), ["true true true 'x\\'y' 'a`b' 0 true "] * len(self.NAMES) +
+                         ["false false false false false false false"])
+        self.assertEqual(self.db.admin("SHOW DATABASES"), databases)
 
 
 class PersistentLinks(unittest.TestCase):

@@ -307,6 +307,26 @@ class Catalog(OdbcTest):
                                  "[odbc_tables(): 1 is not a valid ODBC-Link resource]NULL")
 
 
+    def test_a_name_finds_its_own_table_and_runs_nothing(self):
+        # The driver writes the names into statements of its own; a name that ended its quotes would drop t.
+        names = ["x'; DROP TABLE t; --", "x\\'; DROP TABLE t; --", "it's", 'a"b', "t' OR '1'='1", "é'ü"]
+        quoted = ['"' + name.replace('"', '""') + '"' for name in names]
+        self.db.admin("SET ROLE kiv;" + "".join(f"CREATE TABLE {table} (k int PRIMARY KEY);" for table in quoted))
+        self.addCleanup(self.db.admin, "".join(f"DROP TABLE {table};" for table in quoted))
+        literals = ", ".join("'" + name.replace("\\", "\\\\").replace("'", "\\'") + "'" for name in names)
+        output = self.run_odbc(f"""
+            foreach (array({literals}) as $name) {{
+                foreach (array("odbc_tables", "odbc_columns", "odbc_primarykeys") as $f) {{
+                    $r = $f($l, "", "public", $name);
+                    while (odbc_fetch_row($r)) echo odbc_result($r, "TABLE_NAME") === $name ? "" : "other ";
+                    echo odbc_num_rows($r), " ";
+                }}
+                echo "|";
+            }}
+            show(odbc_result(odbc_exec($l, "SELECT count(*) FROM t"), 1));""")
+        self.assertEqual(output, "1 1 1 |" * len(names) + "'2'")
+
+
 class SecondDriver(OdbcTest):
     def test_sqlite_through_its_own_driver(self):
         output = self.run_odbc("""

@@ -7,7 +7,7 @@ import time
 import unittest
 
 from apache import Apache
-from databases import PostgreSql
+from databases import PostgreSql, hostile_texts
 from script_host import ScriptTest
 
 
@@ -229,6 +229,44 @@ class Results(PgsqlTest):
             show(pg_num_rows(pg_query("SELECT 1")));""")
         self.assertEqual(output, "'int4' 'text' 'int4' 'timestamptz' [pg_field_type() bad field offset specified]false "
                                  "[pg_query() found results on this connection. Use pg_get_result() to get results]1")
+
+
+
+class Escapes(PgsqlTest):
+    # Where addslashes is a page's escape: with the server's default, standard strings, it is one only for E''
+    # literals; with magic_quotes_sybase, which doubles the quote alone, only for plain ones.
+    WAYS = [("off", "'", "0"), ("off", "E'", "0"), ("on", "E'", "0"), ("on", "'", "1")]
+
+    def test_every_byte_but_nul_survives_addslashes_and_the_servers_parser(self):
+        # A database without an encoding of its own takes every byte but NUL, which no text can hold.
+        self.db.admin("CREATE DATABASE bytes OWNER kiv ENCODING 'SQL_ASCII' LOCALE 'C' TEMPLATE template0",
+                      database="postgres")
+        self.addCleanup(self.db.admin, "DROP DATABASE bytes", database="postgres")
+        self.db.admin("SET ROLE kiv; CREATE TABLE e (way int4, id int4, b text)", database="bytes")
+        texts = hostile_texts()
+        ways = ", ".join(f"array('{strings}', \"{quote}\", '{sybase}')" for strings, quote, sybase in self.WAYS)
+        output = self.run_pgsql(f"""
+            function quietly() {{}}
+            set_error_handler("quietly");
+            $l = pg_connect("{connection_string(self.db, dbname="bytes")}");
+            $texts = explode(",", "{",".join(text.hex() for text in texts)}");
+            foreach (array({ways}) as $w => $way) {{
+                pg_query($l, "SET standard_conforming_strings = $way[0]"); ini_set("magic_quotes_sybase", $way[2]);
+                foreach ($texts as $i => $hex) {{
+                    $q = "INSERT INTO e VALUES ($w, $i, $way[1]" . addslashes(pack("H*", $hex)) . "')";
+                    if (!pg_query($l, $q)) echo "$w $i|";
+                }}
+            }}""")
+        # The escape of a NUL is refused by the server, but for a plain literal of standard strings, where it
+        # stays two bytes.
+        holding_nul = [index for index, text in enumerate(texts) if b"\0" in text]
+        self.assertEqual(output, "".join(f"{way} {index}|" for way in range(3) for index in holding_nul))
+        stored = self.db.admin("SELECT way, id, encode(convert_to(b, 'SQL_ASCII'), 'hex') FROM e ORDER BY way, id",
+                               database="bytes").splitlines()
+        nul, escaped_nul = b"\0", b"\\0"
+        self.assertEqual(stored, [f"{way}|{index}|{(text.replace(nul, escaped_nul) if way == 3 else text).hex()}"
+                                  for way in range(4) for index, text in enumerate(texts)
+                                  if way == 3 or index not in holding_nul])
 
 
 class PersistentLinks(unittest.TestCase):

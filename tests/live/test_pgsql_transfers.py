@@ -168,6 +168,26 @@ class Copy(TransferTest):
         self.assertFalse(marker.exists())
         self.assertEqual(self.db.admin("SELECT count(*) FROM u").strip(), "0")
 
+    def test_a_table_name_names_one_table_or_none(self):
+        # Each name is that of a table of its own; a name that ended its quotes early would drop the table u.
+        names = ['a"b', 'x"; DROP TABLE u; --', "it's", "a b", "public.t", "T", "x -- y", "x/*", "x;y", "\\", 'é"ü']
+        quoted = ['"' + name.replace('"', '""') + '"' for name in names]
+        self.db.admin("".join(f"CREATE TABLE {table} (id int4, name text); ALTER TABLE {table} OWNER TO kiv;"
+                              for table in quoted))
+        self.addCleanup(self.db.admin, "".join(f"DROP TABLE {table};" for table in quoted))
+        output = self.run_pgsql(f"""
+            foreach (array({", ".join(kiv_text(name) for name in names)}) as $i => $name)
+                show(pg_copy_from($l, $name, array("$i\\tx")), pg_copy_to($l, $name, "|"));
+            show(pg_copy_from($l, "u" . chr(0) . "; DROP TABLE u", array("x")), pg_copy_from($l, "nosuch", array("x")));
+            show(pg_copy_from($l, chr(0xff) . '"; DROP TABLE u; --', array("x")));""")
+        expected = "".join(f"true array (\n  0 => '{index}|x',\n) " for index in range(len(names)))
+        self.assertEqual(output, expected + "[pg_copy_from() query failed: argument holds a NUL byte]"
+                                 '[pg_copy_from() query failed: ERROR:  relation "nosuch" does not exist\n]false false '
+                                 "[pg_copy_from() query failed: invalid multibyte character\n]false")
+        for index, table in enumerate(quoted):
+            self.assertEqual(self.db.admin(f"SELECT * FROM {table}"), f"{index}|x\n")
+        self.assertEqual(self.db.admin("SELECT (SELECT count(*) FROM t), (SELECT count(*) FROM u)"), "2|0\n")
+
     def test_a_failed_transfer_leaves_the_link_usable(self):
         output = self.run_pgsql(r"""
             show(pg_copy_from($l, "t", array("7\tg", "x\ty")));
