@@ -59,6 +59,14 @@ void OdbcConnection::close() {
     if (environment_ != SQL_NULL_HENV) SQLFreeEnv(std::exchange(environment_, nullptr));
 }
 
+void OdbcConnection::roll_back_open_work() {
+    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+    if (!connected_ || !cli_succeeded(SQLGetConnectOption(connection_, SQL_AUTOCOMMIT, &autocommit)) ||
+        autocommit != SQL_AUTOCOMMIT_OFF)
+        return;
+    SQLTransact(SQL_NULL_HENV, connection_, SQL_ROLLBACK);
+}
+
 // A driver may answer the read-only question from memory, so the connection's own verdict, which a failed
 // round trip sets, is asked as well.
 bool OdbcConnection::answers() {

@@ -45,6 +45,10 @@ public:
     // from doing so, and frees the handles.
     void close();
 
+    // Rolls back what a transaction left open when autocommit is off, so that no request's work is
+    // committed or lost by the next one that the link serves.
+    void roll_back_open_work();
+
     // The liveness probe of a persistent link. A driver that does not say whether the connection is dead
     // counts it as alive.
     bool answers();

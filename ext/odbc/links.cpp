@@ -16,7 +16,8 @@ namespace {
 // A link whose connection odbc_close ended is not given again.
 RequestLinks<OdbcLink> request_links([](const OdbcLink& link) { return !link.connection().closed(); });
 
-// A link of the process, which the request that finds it probes first when odbc.check_persistent is on.
+// A link of the process, which the request that finds it probes first when odbc.check_persistent is on, and
+// which rolls back at the end of each request what a transaction left open.
 class OdbcPersistentLink final : public PersistentObject {
 public:
     explicit OdbcPersistentLink(std::shared_ptr<OdbcConnection> shared) : connection(std::move(shared)) {}
@@ -26,6 +27,11 @@ public:
         if (odbc_settings->check_persistent == 0 || connection->answers()) return true;
         connection->close();
         return false;
+    }
+
+    bool end_request() override {
+        connection->roll_back_open_work();
+        return true;
     }
 
     std::shared_ptr<OdbcConnection> connection;

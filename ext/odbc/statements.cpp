@@ -204,7 +204,8 @@ void fn_odbc_rollback(Call& call) {
     transact(call, SQL_ROLLBACK);
 }
 
-// A persistent link may have autocommit turned off; the next request of the process finds it so.
+// A persistent link may have autocommit turned off; the next request of the process finds it so, though what
+// the last one left uncommitted has been rolled back.
 void fn_odbc_autocommit(Call& call) {
     if (!call.expect_args(1, 2)) return;
     const std::optional<bool> on = call.has(1) ? std::optional(call.integer(1) != 0) : std::nullopt;

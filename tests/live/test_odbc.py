@@ -92,6 +92,14 @@ class Links(OdbcTest):
                                            r"the connection lost, SQL state 08S01 in SQLExecDirect\]\[odbc_result\(\): "
                                            r"supplied argument is not a valid ODBC result resource\]$")
 
+    def test_no_transaction_of_a_persistent_link_outlives_its_request(self):
+        count = 'show(odbc_result(odbc_exec($p, "SELECT count(*) FROM t"), 1));'
+        begin = '$p = odbc_pconnect($dsn, $user, $pw); show(odbc_autocommit($p));'
+        output = self.run_odbc(begin + 'odbc_autocommit($p, false); odbc_exec($p, "DELETE FROM t");' + count,
+                               begin + count + 'odbc_exec($p, "DELETE FROM t WHERE id = 1"); odbc_commit($p);',
+                               begin + count)
+        self.assertEqual(output, "1 '0' 0 '2' 0 '1'")
+
     def test_the_limits_count_every_link(self):
         script = "show(odbc_pconnect($dsn, $user, $pw), odbc_connect($dsn, $user, $pw, 0));"
         self.assertEqual(self.run_odbc(script, settings=["odbc.max_links=0"]),
