@@ -5,12 +5,12 @@
 
 #include "timing.h"
 
-static datum text(char *bytes) {
+static datum text(char* bytes) {
     datum made = {bytes, (int)strlen(bytes)};
     return made;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 4) fail("dba", "FILE KEYS FETCHES");
     const long keys = atol(argv[2]), fetches = atol(argv[3]);
     GDBM_FILE file = gdbm_open(argv[1], 0, GDBM_NEWDB | GDBM_CLOEXEC, 0644, NULL);

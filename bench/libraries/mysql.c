@@ -4,14 +4,14 @@
 
 #include "timing.h"
 
-static void run(MYSQL *link, const char *query) {
+static void run(MYSQL* link, const char* query) {
     if (mysql_query(link, query) != 0) fail(query, mysql_error(link));
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 8) fail("mysql", "PORT USER PASSWORD DATABASE ROWS SELECTS INSERTS");
     const long rows = atol(argv[5]), selects = atol(argv[6]), inserts = atol(argv[7]);
-    MYSQL *link = mysql_init(NULL);
+    MYSQL* link = mysql_init(NULL);
     if (!mysql_real_connect(link, "127.0.0.1", argv[2], argv[3], argv[4], (unsigned)atoi(argv[1]), NULL, 0))
         fail("mysql_real_connect", mysql_error(link));
     char query[200];
@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     for (long n = 0; n < selects; n++) {
         snprintf(query, sizeof query, "SELECT name, value FROM items WHERE id = %ld", n % rows + 1);
         run(link, query);
-        MYSQL_RES *result = mysql_store_result(link);
+        MYSQL_RES* result = mysql_store_result(link);
         MYSQL_ROW row = mysql_fetch_row(result);
         sum += atol(row[1]);
         mysql_free_result(result);

@@ -6,23 +6,23 @@
 
 #include "timing.h"
 
-static void check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, const char *what) {
+static void check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
     if (SQL_SUCCEEDED(code)) return;
     SQLCHAR state[6] = "", text[SQL_MAX_MESSAGE_LENGTH] = "";
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
-    fail(what, (const char *)text);
+    fail(what, (const char*)text);
 }
 
-static SQLHSTMT run(SQLHDBC link, const char *query) {
+static SQLHSTMT run(SQLHDBC link, const char* query) {
     SQLHSTMT statement = SQL_NULL_HSTMT;
     check(SQLAllocHandle(SQL_HANDLE_STMT, link, &statement), SQL_HANDLE_DBC, link, "SQLAllocHandle");
-    check(SQLExecDirect(statement, (SQLCHAR *)query, SQL_NTS), SQL_HANDLE_STMT, statement, query);
+    check(SQLExecDirect(statement, (SQLCHAR*)query, SQL_NTS), SQL_HANDLE_STMT, statement, query);
     return statement;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 7) fail("odbc", "SOURCE USER PASSWORD ROWS SELECTS INSERTS");
     const long rows = atol(argv[4]), selects = atol(argv[5]), inserts = atol(argv[6]);
     SQLHENV environment = SQL_NULL_HENV;
@@ -30,8 +30,9 @@ int main(int argc, char **argv) {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
     SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
     SQLAllocHandle(SQL_HANDLE_DBC, environment, &link);
-    check(SQLConnect(link, (SQLCHAR *)argv[1], SQL_NTS, (SQLCHAR *)argv[2], SQL_NTS, (SQLCHAR *)argv[3], SQL_NTS),
-          SQL_HANDLE_DBC, link, "SQLConnect");
+    check(
+        SQLConnect(link, (SQLCHAR*)argv[1], SQL_NTS, (SQLCHAR*)argv[2], SQL_NTS, (SQLCHAR*)argv[3], SQL_NTS),
+        SQL_HANDLE_DBC, link, "SQLConnect");
     char query[200], value[32];
 
     long long sum = 0;

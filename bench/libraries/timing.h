@@ -10,11 +10,11 @@ static double now(void) {
 }
 
 /* The case's name, the seconds of its loop alone, and a sum that the script's twin must give as well. */
-static void report(const char *name, double start, long long sum) {
+static void report(const char* name, double start, long long sum) {
     printf("%s %.6f %lld\n", name, now() - start, sum);
 }
 
-static void fail(const char *what, const char *why) {
+static void fail(const char* what, const char* why) {
     fprintf(stderr, "%s: %s\n", what, why);
     exit(1);
 }

@@ -4,10 +4,10 @@
 
 #include "timing.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 4) fail("zlib", "FILE COMPRESSIONS UNCOMPRESSIONS");
     const long compressions = atol(argv[2]), uncompressions = atol(argv[3]);
-    FILE *input = fopen(argv[1], "rb");
+    FILE* input = fopen(argv[1], "rb");
     if (!input) fail(argv[1], "cannot be read");
     static Bytef data[1 << 22], packed[1 << 22], unpacked[1 << 22];
     const uLong size = (uLong)fread(data, 1, sizeof data, input);
@@ -18,7 +18,8 @@ int main(int argc, char **argv) {
     double start = now();
     for (long n = 0; n < compressions; n++) {
         packed_size = sizeof packed;
-        if (compress2(packed, &packed_size, data, size, Z_DEFAULT_COMPRESSION) != Z_OK) fail("compress2", "failed");
+        if (compress2(packed, &packed_size, data, size, Z_DEFAULT_COMPRESSION) != Z_OK)
+            fail("compress2", "failed");
         sum += (long long)packed_size;
     }
     report("compress", start, sum);
