@@ -19,6 +19,8 @@ public:
         return static_cast<unsigned char>(data_[at_++]);
     }
 
+    size_t left() const { return data_.size() - at_; }
+
     bool skip(size_t count) {
         if (count > data_.size() - at_) return false;
         at_ += count;
@@ -118,7 +120,27 @@ std::optional<std::int32_t> wbmp_integer(Bytes& bytes) {
     }
 }
 
-std::optional<Size> wbmp_size(Bytes bytes) {
+std::optional<Size> wbmp_size(std::string_view data) {
+    const std::optional<WbmpHeader> header = kiv_gd_wbmp_header(data);
+    if (!header) return std::nullopt;
+    return Size{static_cast<std::uint64_t>(header->width), static_cast<std::uint64_t>(header->height)};
+}
+
+std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
+    switch (format) {
+        case ImageFormat::gif: return gif_size(Bytes(data));
+        case ImageFormat::png: return png_size(Bytes(data));
+        case ImageFormat::jpeg: return jpeg_size(Bytes(data));
+        case ImageFormat::wbmp: return wbmp_size(data);
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Type 0, then the fixed header's byte and its extensions, each with the high bit set but the last.
+std::optional<WbmpHeader> kiv_gd_wbmp_header(std::string_view data) {
+    Bytes bytes(data);
     if (wbmp_integer(bytes) != 0) return std::nullopt;
     for (;;) {
         const auto byte = bytes.next();
@@ -127,20 +149,8 @@ std::optional<Size> wbmp_size(Bytes bytes) {
     }
     const auto width = wbmp_integer(bytes), height = wbmp_integer(bytes);
     if (!height || *width <= 0 || *height <= 0) return std::nullopt;
-    return Size{static_cast<std::uint64_t>(*width), static_cast<std::uint64_t>(*height)};
+    return WbmpHeader{*width, *height, data.size() - bytes.left()};
 }
-
-std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
-    switch (format) {
-        case ImageFormat::gif: return gif_size(Bytes(data));
-        case ImageFormat::png: return png_size(Bytes(data));
-        case ImageFormat::jpeg: return jpeg_size(Bytes(data));
-        case ImageFormat::wbmp: return wbmp_size(Bytes(data));
-        default: return std::nullopt;
-    }
-}
-
-}  // namespace
 
 std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data) {
     const std::optional<Size> size = declared_size(format, data);

@@ -6,6 +6,7 @@
 #include "engine/module/library_relay.h"
 #include "ext/gd/declared_size.h"
 #include "ext/gd/palette_conversion.h"
+#include "ext/gd/wbmp_file.h"
 
 namespace kiv {
 namespace {
@@ -24,7 +25,6 @@ ContextReader library_reader(ImageFormat format) {
         case ImageFormat::gif: return gdImageCreateFromGifCtx;
         case ImageFormat::png: return gdImageCreateFromPngCtx;
         case ImageFormat::jpeg: return gdImageCreateFromJpegCtx;
-        case ImageFormat::wbmp: return gdImageCreateFromWBMPCtx;
         default: return nullptr;
     }
 }
@@ -50,6 +50,7 @@ GdImagePointer kiv_gd_decode(ImageFormat format, const String& data,
     switch (format) {
         case ImageFormat::gd: return kiv_gd_read_gd(data);
         case ImageFormat::gd2: return part ? kiv_gd_read_gd2_part(data, *part) : kiv_gd_read_gd2(data);
+        case ImageFormat::wbmp: return kiv_gd_read_wbmp(data);
         default: return decode_by_library(format, data);
     }
 }

@@ -8,6 +8,7 @@
 #include "ext/gd/declared_size.h"
 #include "ext/gd/gd_files.h"
 #include "ext/gd/palette_conversion.h"
+#include "ext/gd/wbmp_file.h"
 
 namespace kiv {
 namespace {
@@ -67,6 +68,35 @@ TEST(GdDeclaredSize, RefusesHugeHeadersWhateverComesBeforeTheFrame) {
               0x1ffffu * 0x100u);
     EXPECT_EQ(kiv_gd_declared_pixels(ImageFormat::wbmp, std::string("\0\0\x8f\xff\xff\xff\x7f\x01", 8)),
               std::nullopt);  // a negative width in the reader's arithmetic
+}
+
+// Random headers and pixels, whole, cut short and with bytes to spare: the same images as libgd's reader.
+TEST(GdWbmp, ReadsWhatTheLibraryReads) {
+    std::mt19937 random(11);
+    const auto byte = [&] { return static_cast<char>(random() & 0xff); };
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string data(1, trial % 50 == 0 ? '\1' : '\0');
+        for (int extension = random() % 3; extension > 0; --extension)
+            data += static_cast<char>(0x80 | byte());
+        data += static_cast<char>(byte() & 0x7f);
+        const int width = 1 + static_cast<int>(random() % 40), height = 1 + static_cast<int>(random() % 20);
+        for (const int side : {width, height}) {
+            if (side >= 0x80) data += static_cast<char>(0x80 | side >> 7);
+            data += static_cast<char>(side & 0x7f);
+        }
+        const int length = static_cast<int>(random() % ((width + 7) / 8 * height + 4));
+        for (int i = 0; i < length; ++i) data += byte();
+        const GdImagePointer ours = kiv_gd_read_wbmp(data);
+        const GdImagePointer theirs(gdImageCreateFromWBMPPtr(static_cast<int>(data.size()), data.data()));
+        ASSERT_EQ(ours == nullptr, theirs == nullptr) << trial;
+        if (!ours) continue;
+        ASSERT_EQ(ours->sx, theirs->sx);
+        ASSERT_EQ(ours->sy, theirs->sy);
+        ASSERT_EQ(ours->colorsTotal, theirs->colorsTotal);
+        for (int y = 0; y < ours->sy; ++y) {
+            for (int x = 0; x < ours->sx; ++x) ASSERT_EQ(ours->pixels[y][x], theirs->pixels[y][x]) << trial;
+        }
+    }
 }
 
 // Random palette images on both sides of the chunk size, through the GD and GD2 writers and readers.
