@@ -16,6 +16,9 @@ namespace kiv {
 namespace {
 
 constexpr std::chrono::milliseconds look_interval{50};
+// Statements come in runs. After one the watcher keeps looking for a while before it sleeps, so that the
+// calls of a run find it awake and need not wake it, which would cost a switch to its thread for each call.
+constexpr int looks_before_sleeping = 20;
 
 // Made once for each process and never destroyed, so that the thread, which is never joined, cannot outlive
 // it. A child made by fork has no thread, and makes a watcher of its own.
@@ -24,17 +27,25 @@ struct Watcher {
     std::condition_variable changed;
     SQLHSTMT statement = SQL_NULL_HSTMT;  // while a watched call runs
     bool cancelled = false;
+    bool sleeping = true;  // until a call wakes it
 
     // The cancel happens under the lock, so that the watched call cannot return and the statement go
     // meanwhile.
     [[noreturn]] void watch() {
         std::unique_lock held(lock);
         for (;;) {
+            sleeping = true;
             changed.wait(held, [&] { return statement != SQL_NULL_HSTMT; });
-            while (statement != SQL_NULL_HSTMT) {
-                if (vorn_interrupt_requested != 0 && !cancelled) {
-                    SQLCancel(statement);
-                    cancelled = true;
+            sleeping = false;
+            for (int idle_looks = 0; idle_looks < looks_before_sleeping;) {
+                if (statement == SQL_NULL_HSTMT) {
+                    ++idle_looks;
+                } else {
+                    idle_looks = 0;
+                    if (vorn_interrupt_requested != 0 && !cancelled) {
+                        SQLCancel(statement);
+                        cancelled = true;
+                    }
                 }
                 changed.wait_for(held, look_interval);
             }
@@ -66,7 +77,7 @@ StatementWatch::StatementWatch(SQLHSTMT statement) {
     const std::lock_guard held(current.lock);
     current.statement = statement;
     current.cancelled = false;
-    current.changed.notify_one();
+    if (current.sleeping) current.changed.notify_one();
 }
 
 StatementWatch::~StatementWatch() {

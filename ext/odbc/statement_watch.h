@@ -19,9 +19,11 @@ public:
     StatementWatch& operator=(const StatementWatch&) = delete;
 };
 
-// A call that the Timeout cut short ends the script at once, before its failure is reported.
+// A call that the Timeout cut short ends the script at once, before its failure is reported. The watcher
+// looks at the interrupt only every so often, so one that came before the call ends the script before it.
 template <class Run>
 SQLRETURN watched(SQLHSTMT statement, Run run) {
+    vorn_poll_interrupt();
     SQLRETURN code = SQL_ERROR;
     {
         const StatementWatch watch(statement);
