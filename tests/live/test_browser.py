@@ -110,6 +110,15 @@ class InABrowser(ApacheTestCase):
             self.press("Send")
             self.assertEqual(self.browser.find_element(By.CSS_SELECTOR, "h1 + p").text, shown)
 
+    def test_the_bar_chart_is_a_picture_that_the_browser_shows(self):
+        self.browser.get(self.server.url("/"))
+        self.browser.find_element(By.LINK_TEXT, "chart.kiv").click()
+        chart = self.browser.find_element(By.TAG_NAME, "img")
+        WebDriverWait(self.browser, PATIENCE).until(lambda _: chart.get_property("complete"))
+        drawn = self.browser.execute_script("return [arguments[0].naturalWidth, arguments[0].naturalHeight]", chart)
+        self.assertEqual(drawn, [int(chart.get_attribute(name)) for name in ("width", "height")])
+
+
 
 if __name__ == "__main__":
     unittest.main()
