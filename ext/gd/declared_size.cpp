@@ -1,6 +1,8 @@
 // Reading the declared size of GIF, PNG, JPEG and WBMP data as each format's reader does, without decoding.
 #include "ext/gd/declared_size.h"
 
+#include "ext/standard/images/gif_frames.h"
+
 namespace kiv {
 namespace {
 
@@ -50,29 +52,10 @@ private:
 
 // The reader takes the first image's own size, after the screen, its colour table and any extensions; bytes
 // that start nothing are skipped one by one.
-std::optional<Size> gif_size(Bytes bytes) {
-    constexpr unsigned has_colour_table = 0x80;
-    if (!bytes.skip(10)) return std::nullopt;
-    const auto flags = bytes.next();
-    if (!flags || !bytes.skip(2)) return std::nullopt;
-    if (*flags & has_colour_table && !bytes.skip(3 * (2u << (*flags & 7)))) return std::nullopt;
-    for (;;) {
-        const auto introducer = bytes.next();
-        if (!introducer || *introducer == ';') return std::nullopt;
-        if (*introducer == '!') {
-            if (!bytes.next()) return std::nullopt;
-            for (;;) {
-                const auto length = bytes.next();
-                if (!length || !bytes.skip(*length)) return std::nullopt;
-                if (*length == 0) break;
-            }
-        } else if (*introducer == ',') {
-            if (!bytes.skip(4)) return std::nullopt;
-            const auto width = bytes.little_word(), height = bytes.little_word();
-            if (!height) return std::nullopt;
-            return Size{*width, *height};
-        }
-    }
+std::optional<Size> gif_size(std::string_view data) {
+    const std::optional<GifFrameSize> frame = kiv_gif_first_frame_size(data);
+    if (!frame) return std::nullopt;
+    return Size{frame->width, frame->height};
 }
 
 std::optional<Size> png_size(Bytes bytes) {
@@ -128,7 +111,7 @@ std::optional<Size> wbmp_size(std::string_view data) {
 
 std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
     switch (format) {
-        case ImageFormat::gif: return gif_size(Bytes(data));
+        case ImageFormat::gif: return gif_size(data);
         case ImageFormat::png: return png_size(Bytes(data));
         case ImageFormat::jpeg: return jpeg_size(Bytes(data));
         case ImageFormat::wbmp: return wbmp_size(data);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ext/pdf/kit/image_readers.h"
+#include "ext/standard/images/gif_frames.h"
 
 namespace kiv {
 namespace {
@@ -17,38 +18,11 @@ struct GdImageDestroy {
 // An LZW code takes 3 bits at least and stands for 4096 pixels at most.
 constexpr std::uint64_t most_pixels_a_byte = 4096 * 8 / 3;
 
-unsigned byte_at(std::string_view data, size_t at) {
-    return static_cast<unsigned char>(data[at]);
-}
-
-// The pixels of the first image, whose size libgd allocates before it reads a pixel: after the screen, its
-// colour table and any extensions, as libgd finds it, skipping bytes that start nothing. None when the data
-// ends first, on which libgd fails before it allocates.
+// The pixels of the first image, whose size libgd allocates before it reads a pixel.
 std::optional<std::uint64_t> first_image_pixels(std::string_view data) {
-    constexpr size_t screen_end = 13;
-    constexpr unsigned has_colour_table = 0x80;
-    constexpr size_t descriptor_size = 9;
-    if (data.size() < screen_end) return std::nullopt;
-    const unsigned flags = byte_at(data, 10);
-    size_t at = screen_end + ((flags & has_colour_table) != 0 ? 3 * (size_t{2} << (flags & 7)) : 0);
-    while (at < data.size()) {
-        const char introducer = data[at++];
-        if (introducer == ';') return std::nullopt;
-        if (introducer == ',') {
-            if (data.size() - at < descriptor_size) return std::nullopt;
-            const unsigned width = byte_at(data, at + 4) | byte_at(data, at + 5) << 8;
-            const unsigned height = byte_at(data, at + 6) | byte_at(data, at + 7) << 8;
-            return std::uint64_t{width} * height;
-        }
-        if (introducer != '!') continue;
-        ++at;  // the extension's label, then its blocks up to an empty one
-        while (at < data.size()) {
-            const size_t length = byte_at(data, at++);
-            if (length == 0) break;
-            at += length;
-        }
-    }
-    return std::nullopt;
+    const std::optional<GifFrameSize> frame = kiv_gif_first_frame_size(data);
+    if (!frame) return std::nullopt;
+    return std::uint64_t{frame->width} * frame->height;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ext/gd/gd_files.h"
 #include "ext/gd/palette_conversion.h"
 #include "ext/gd/wbmp_file.h"
+#include "ext/standard/images/gif_frames.h"
 
 namespace kiv {
 namespace {
@@ -68,6 +69,38 @@ TEST(GdDeclaredSize, RefusesHugeHeadersWhateverComesBeforeTheFrame) {
               0x1ffffu * 0x100u);
     EXPECT_EQ(kiv_gd_declared_pixels(ImageFormat::wbmp, std::string("\0\0\x8f\xff\xff\xff\x7f\x01", 8)),
               std::nullopt);  // a negative width in the reader's arithmetic
+}
+
+// Extensions put before the image, some hiding a descriptor of another size in their blocks: the size is the
+// one that libgd reads.
+TEST(GifFrames, FindTheImageThatLibgdReads) {
+    using namespace std::literals;
+    const std::string hidden = "\x0b,\0\0\0\0\0\x40\0\x31\0\0"s;  // a block holding a 16384 x 12544 frame
+    const std::string extensions[] = {
+        "",
+        "!\xf9\0"s + hidden + "\0",  // a graphic control's first block is read even when empty
+        "!\xf9\4\1\0\0\0\0"s,        // and a second ends it
+        "!\xfe\0;"s,                 // any other extension ends at its first empty block, here before the end
+        "!\xfe\3abc\0xyz"s,          // bytes that start nothing are passed over
+        "!\x01"s + hidden +
+            "\x02"
+            "ab\0",
+    };
+    for (const std::string& extension : extensions) {
+        const GdImagePointer image = two_colour_image(37, 11);
+        std::string bytes = encoded(image.get(), ImageFormat::gif);
+        const unsigned flags = static_cast<unsigned char>(bytes[10]);
+        bytes.insert(13 + ((flags & 0x80) != 0 ? 3 * (2u << (flags & 7)) : 0), extension);
+        const GdImagePointer read(gdImageCreateFromGifPtr(static_cast<int>(bytes.size()), bytes.data()));
+        const std::optional<GifFrameSize> size = kiv_gif_first_frame_size(bytes);
+        if (!read) {
+            EXPECT_FALSE(size.has_value()) << extension;
+            continue;
+        }
+        ASSERT_TRUE(size.has_value()) << extension;
+        EXPECT_EQ(size->width, static_cast<std::uint32_t>(read->sx)) << extension;
+        EXPECT_EQ(size->height, static_cast<std::uint32_t>(read->sy)) << extension;
+    }
 }
 
 // Random headers and pixels, whole, cut short and with bytes to spare: the same images as libgd's reader.
