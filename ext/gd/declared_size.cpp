@@ -2,6 +2,7 @@
 #include "ext/gd/declared_size.h"
 
 #include "ext/standard/images/gif_frames.h"
+#include "ext/standard/images/png_chunks.h"
 
 namespace kiv {
 namespace {
@@ -133,6 +134,11 @@ std::optional<WbmpHeader> kiv_gd_wbmp_header(std::string_view data) {
     const auto width = wbmp_integer(bytes), height = wbmp_integer(bytes);
     if (!height || *width <= 0 || *height <= 0) return std::nullopt;
     return WbmpHeader{*width, *height, data.size() - bytes.left()};
+}
+
+bool kiv_gd_is_refused_unread(ImageFormat format, std::string_view data) {
+    return kiv_gd_declared_pixels(format, data) > most_pixels_read ||
+           (format == ImageFormat::png && !kiv_png_chunks_fit(data));
 }
 
 std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data) {

@@ -35,8 +35,8 @@ constexpr bool kiv_gd_size_is_readable(std::int64_t width, std::int64_t height) 
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= most_pixels_read;
 }
 
-inline bool kiv_gd_declares_too_many_pixels(ImageFormat format, std::string_view data) {
-    return kiv_gd_declared_pixels(format, data) > most_pixels_read;
-}
+// Whether a reader would allocate more than most_pixels_read pixels for the data, or room for a PNG chunk
+// that the data cannot hold (on which it fails after that).
+bool kiv_gd_is_refused_unread(ImageFormat format, std::string_view data);
 
 }  // namespace kiv

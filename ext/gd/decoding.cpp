@@ -32,8 +32,7 @@ ContextReader library_reader(ImageFormat format) {
 // The context reads the caller's bytes and does not free them.
 GdImagePointer decode_by_library(ImageFormat format, const String& data) {
     const std::string_view bytes = data;
-    if (bytes.empty() || bytes.size() > INT_MAX || kiv_gd_declares_too_many_pixels(format, bytes))
-        return nullptr;
+    if (bytes.empty() || bytes.size() > INT_MAX || kiv_gd_is_refused_unread(format, bytes)) return nullptr;
     LibraryRelay relay;
     GdImagePointer image = relay.call(data, [&] {
         const GdContext context(

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,13 +73,28 @@ bool read_rows(png_structp png, png_bytepp rows) {
     return true;
 }
 
+// libpng makes room for a chunk's data, and clears it, from the length that the chunk declares before it
+// reads the data. No chunk that the data holds is longer than the data, and nothing else that libpng keeps is
+// longer than a row of the widest image; past both it is refused room, skips such a chunk with a warning, and
+// so runs out of data as it would have.
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+    constexpr png_alloc_size_t widest_row = png_alloc_size_t{most_side} * 8 + 1;
+    const auto& input = *static_cast<const PngInput*>(png_get_mem_ptr(png));
+    return size > std::max<png_alloc_size_t>(input.data.size(), widest_row) ? nullptr : std::malloc(size);
+}
+
+void release(png_structp /*png*/, png_voidp block) {
+    std::free(block);
+}
+
 struct ReadStructs {
     png_structp png = nullptr;
     png_infop info = nullptr;
     ReadStructs(const ReadStructs&) = delete;
     ReadStructs& operator=(const ReadStructs&) = delete;
     explicit ReadStructs(PngInput& input) {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, keep_error, ignore_warning);
+        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &input, keep_error, ignore_warning, &input,
+                                       allocate, release);
         if (png != nullptr) info = png_create_info_struct(png);
     }
     ~ReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }

@@ -10,6 +10,7 @@
 #include "ext/gd/palette_conversion.h"
 #include "ext/gd/wbmp_file.h"
 #include "ext/standard/images/gif_frames.h"
+#include "ext/standard/images/png_chunks.h"
 
 namespace kiv {
 namespace {
@@ -49,7 +50,7 @@ TEST(GdDeclaredSize, ReadsTheSizeOfWhatLibgdWrites) {
                 EXPECT_EQ(kiv_gd_declared_pixels(format, bytes), std::uint64_t(width) * height)
                     << static_cast<int>(format) << " " << width << "×" << height;
                 for (size_t cut = 0; cut < std::min<size_t>(bytes.size(), 12); ++cut)
-                    EXPECT_FALSE(kiv_gd_declares_too_many_pixels(format, bytes.substr(0, cut)));
+                    EXPECT_FALSE(kiv_gd_is_refused_unread(format, bytes.substr(0, cut)));
             }
         }
     }
@@ -62,7 +63,7 @@ TEST(GdDeclaredSize, RefusesHugeHeadersWhateverComesBeforeTheFrame) {
                             "?" + ",\0\0\0\0\xff\xff\xff\x7f\0"s;
     EXPECT_EQ(kiv_gd_declared_pixels(ImageFormat::gif, gif), 65535u * 32767u);
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x02\0\0\0", 29);
-    EXPECT_TRUE(kiv_gd_declares_too_many_pixels(ImageFormat::png, png));
+    EXPECT_TRUE(kiv_gd_is_refused_unread(ImageFormat::png, png));
     const std::string jpeg("\xff\xd8\xff\xe0\0\4xx\xff\xff\xc2\0\x0b\x08\xff\xf0\xff\xf0\x01\x01\x11\0", 22);
     EXPECT_EQ(kiv_gd_declared_pixels(ImageFormat::jpeg, jpeg), 65520u * 65520u);
     EXPECT_EQ(kiv_gd_declared_pixels(ImageFormat::wbmp, std::string("\0\x80\0\x87\xff\x7f\x82\0", 8)),
@@ -101,6 +102,27 @@ TEST(GifFrames, FindTheImageThatLibgdReads) {
         EXPECT_EQ(size->width, static_cast<std::uint32_t>(read->sx)) << extension;
         EXPECT_EQ(size->height, static_cast<std::uint32_t>(read->sy)) << extension;
     }
+}
+
+// A chunk that claims more than the file holds is refused before libpng makes room for it, unless it comes
+// after the end, which is never read.
+TEST(PngChunks, FitInTheFileUpToItsEnd) {
+    using namespace std::literals;
+    const GdImagePointer image = two_colour_image(30, 20);
+    const std::string png = encoded(image.get(), ImageFormat::png);
+    const std::string claim = "\x13\x0a\x77\x72tEXtdate"s;  // 319 MB of text
+    EXPECT_TRUE(kiv_png_chunks_fit(png));
+    EXPECT_TRUE(kiv_png_chunks_fit(png + claim));
+    EXPECT_TRUE(kiv_png_chunks_fit(png.substr(0, png.size() - 12)));  // it ends between chunks
+    const std::string early = png.substr(0, 33) + claim;              // after the header
+    EXPECT_FALSE(kiv_png_chunks_fit(early));
+    EXPECT_TRUE(kiv_gd_is_refused_unread(ImageFormat::png, early));
+    // libgd fails on such a chunk too, once it has made room for it.
+    const std::string small_claim = png.substr(0, 33) + "\0\0\x10\0tEXtdate"s;
+    EXPECT_FALSE(kiv_png_chunks_fit(small_claim));
+    EXPECT_EQ(
+        gdImageCreateFromPngPtr(static_cast<int>(small_claim.size()), const_cast<char*>(small_claim.data())),
+        nullptr);
 }
 
 // Random headers and pixels, whole, cut short and with bytes to spare: the same images as libgd's reader.
