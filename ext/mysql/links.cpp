@@ -12,6 +12,7 @@
 #include "ext/mysql/settings.h"
 #include "main/core_settings.h"
 #include "main/files/script_owner.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -103,14 +104,10 @@ std::optional<LinkRequest> read_request(Call& call) {
     return request;
 }
 
-bool holds_nul(const std::optional<std::string>& text) {
-    return text && text->find('\0') != std::string::npos;
-}
-
 // The library would see a text cut at its NUL, and a suffix that the script added would be lost.
 std::shared_ptr<MysqlConnection> open_connection(const MysqlTarget& target, MysqlError& error) {
-    if (holds_nul(target.host) || holds_nul(target.user) || holds_nul(target.password) ||
-        holds_nul(target.socket)) {
+    if (holds_nul(target.host.value_or("")) || holds_nul(target.user.value_or("")) ||
+        holds_nul(target.password.value_or("")) || holds_nul(target.socket.value_or(""))) {
         error = {"argument holds a NUL byte", CR_UNKNOWN_ERROR};
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "ext/odbc/functions.h"
 #include "ext/odbc/resources.h"
 #include "ext/odbc/settings.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -42,10 +43,6 @@ using LinkKey = PersistentKey<OdbcPersistentLink>;
 // Each part with its length, so that no two logins share a key.
 LinkKey key_of(const OdbcTarget& target) {
     return LinkKey({target.source, target.user, target.password, std::to_string(target.cursors)});
-}
-
-bool holds_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
 }
 
 // The driver manager takes the texts up to their first NUL, which would name another login.

@@ -11,6 +11,7 @@
 #include "ext/odbc/resources.h"
 #include "ext/odbc/settings.h"
 #include "ext/odbc/statement_watch.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -44,8 +45,7 @@ void make_statement(Call& call, Kind kind) {
     if (call.has(2)) call.integer(2);  // the old flags, converted and not used
     const Resource<OdbcLink> link = odbc_link_argument(call, 0);
     if (!link) return;
-    if (query.view().find('\0') != std::string_view::npos)
-        return call.fail("%s(): the query cannot hold a NUL byte", call.name());
+    if (holds_nul(query)) return call.fail("%s(): the query cannot hold a NUL byte", call.name());
     OdbcConnection& connection = link->connection();
 
     SQLHSTMT handle = SQL_NULL_HSTMT;

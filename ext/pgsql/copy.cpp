@@ -14,6 +14,7 @@
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/links.h"
 #include "ext/standard/strings/string_elements.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 constexpr std::string_view default_delimiter = "\t";
 constexpr std::string_view default_null_text = "\\\\N";  // the server's own \N, once the literal is read
 constexpr const char* abandoned_copy = "COPY abandoned by the script";
-constexpr const char* holds_nul = "argument holds a NUL byte";
+constexpr const char* nul_refusal = "argument holds a NUL byte";
 
 // pg_copy_from hands libpq its rows without blocking, and waits for the server to take them once this much
 // is queued: so a server that stops reading holds the request no longer than the Timeout allows, and libpq's
@@ -80,8 +81,8 @@ std::optional<String> copy_statement(const Call& call, PgsqlConnection& connecti
                                      std::string_view direction, const String& delimiter,
                                      const String& null_text) {
     for (const String* text : {&table, &delimiter, &null_text}) {
-        if (text->view().find('\0') != std::string_view::npos) {
-            warn_failed(call, holds_nul);
+        if (holds_nul(*text)) {
+            warn_failed(call, nul_refusal);
             return std::nullopt;
         }
     }

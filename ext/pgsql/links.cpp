@@ -9,6 +9,7 @@
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/notices.h"
 #include "ext/pgsql/settings.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -72,10 +73,6 @@ std::optional<LinkRequest> read_request(Call& call) {
     request.key.emplace(
         LinkKey({"parameters", target.host, target.port, target.options, target.tty, target.database}));
     return request;
-}
-
-bool holds_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
 }
 
 // libpq would see a text cut at its NUL, and a suffix that the script added to outside input would be lost.
