@@ -4,14 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/core/unit_state.h"
 #include "ext/odbc/resources.h"
 
 namespace kiv {
 namespace {
-
-// Process state, so that the connections that the request's end closes can still count themselves out.
-ProcessLocal<Long> open_ordinary;
 
 constexpr SQLUSMALLINT connection_dead_option = 1209;  // SQL_ATTR_CONNECTION_DEAD, which ODBC 2 lacks
 constexpr SQLULEN connection_is_dead = 1;
@@ -39,7 +35,7 @@ std::shared_ptr<OdbcConnection> OdbcConnection::open(const OdbcTarget& target, b
         return connection;
     }
     connection->connected_ = true;
-    if (!persistent) ++*open_ordinary;
+    connection->counted_ = OpenLink<OdbcConnection>(!persistent);
     return connection;
 }
 
@@ -49,7 +45,7 @@ void OdbcConnection::close() {
     }
     if (connected_) {
         connected_ = false;
-        if (!persistent_) --*open_ordinary;
+        counted_ = {};
         if (SQLDisconnect(connection_) == SQL_ERROR) {
             SQLTransact(SQL_NULL_HENV, connection_, SQL_ROLLBACK);
             SQLDisconnect(connection_);
@@ -85,10 +81,6 @@ bool OdbcConnection::answers() {
 void OdbcConnection::add_result(const std::shared_ptr<OdbcResult>& result) {
     std::erase_if(results_, [](const std::weak_ptr<OdbcResult>& held) { return held.expired(); });
     results_.push_back(result);
-}
-
-Long odbc_open_ordinary_connections() {
-    return *open_ordinary;
 }
 
 }  // namespace kiv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/module/open_links.h"
 #include "ext/odbc/interface.h"
 
 namespace kiv {
@@ -76,9 +77,7 @@ private:
     bool persistent_;
     std::vector<std::weak_ptr<OdbcResult>> results_;
     std::weak_ptr<OdbcLink> newest_;
+    OpenLink<OdbcConnection> counted_;  // an ordinary connection, while it is connected
 };
-
-// The ordinary connections that are open in the process, all of which belong to the running request.
-Long odbc_open_ordinary_connections();
 
 }  // namespace kiv

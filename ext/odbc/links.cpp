@@ -151,7 +151,7 @@ void end_results_of(const OdbcConnection& connection) {
 }  // namespace
 
 Long odbc_link_count() {
-    return persistent_count() + odbc_open_ordinary_connections();
+    return persistent_count() + OpenLink<OdbcConnection>::count();
 }
 
 Long odbc_persistent_count() {

@@ -161,7 +161,7 @@ Long pgsql_persistent_count() {
 }
 
 Long pgsql_link_count() {
-    return pgsql_persistent_count() + pgsql_open_links();
+    return pgsql_persistent_count() + OpenLink<PgsqlLink>::count();
 }
 
 Resource<PgsqlLink> pgsql_link_argument(Call& call, size_t position) {
