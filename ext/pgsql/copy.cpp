@@ -29,12 +29,6 @@ constexpr const char* nul_refusal = "argument holds a NUL byte";
 // buffer no larger than this.
 constexpr size_t queued_before_flush = 64 * 1024;
 
-void free_copy_text(char* text) {
-    PQfreemem(text);
-}
-
-using CopyText = LibraryHandle<char, free_copy_text>;
-
 void warn_failed(const Call& call, const char* reason) {
     vorn_report_error(Level::warning, "%s() query failed: %s", call.name(), reason);
 }
@@ -86,7 +80,7 @@ std::optional<String> copy_statement(const Call& call, PgsqlConnection& connecti
             return std::nullopt;
         }
     }
-    const CopyText identifier(PQescapeIdentifier(connection.handle(), table.data(), table.size()));
+    const PgsqlBytes identifier(PQescapeIdentifier(connection.handle(), table.data(), table.size()));
     if (!identifier) {
         warn_failed(call, connection);
         return std::nullopt;
@@ -122,7 +116,7 @@ std::optional<Array> copied_rows(const Call& call, PgsqlConnection& connection) 
     for (;;) {
         char* bytes = nullptr;
         const int count = PQgetCopyData(connection.handle(), &bytes, 1);
-        const CopyText row(bytes);
+        const PgsqlBytes row(bytes);
         if (count > 0) {
             std::string_view line(row.get(), static_cast<size_t>(count));
             if (line.ends_with('\n')) line.remove_suffix(1);
