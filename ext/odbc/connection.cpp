@@ -20,16 +20,20 @@ OdbcConnection::OdbcConnection(bool persistent) : persistent_(persistent) {}
 std::shared_ptr<OdbcConnection> OdbcConnection::open(const OdbcTarget& target, bool persistent,
                                                      const char*& failed_call) {
     std::shared_ptr<OdbcConnection> connection(new OdbcConnection(persistent));
-    SQLAllocEnv(&connection->environment_);
-    SQLAllocConnect(connection->environment_, &connection->connection_);
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLAllocEnv(&environment);
+    connection->environment_.reset(environment);
+    SQLHDBC handle = SQL_NULL_HDBC;
+    SQLAllocConnect(environment, &handle);
+    connection->connection_.reset(handle);
     failed_call = nullptr;
     if (target.cursors != SQL_CUR_USE_DRIVER &&
-        SQLSetConnectOption(connection->connection_, SQL_ODBC_CURSORS, target.cursors) != SQL_SUCCESS) {
+        SQLSetConnectOption(handle, SQL_ODBC_CURSORS, target.cursors) != SQL_SUCCESS) {
         failed_call = "SQLSetConnectOption";
         return connection;
     }
-    const SQLRETURN code = SQLConnect(connection->connection_, cli_text(target.source), SQL_NTS,
-                                      cli_text(target.user), SQL_NTS, cli_text(target.password), SQL_NTS);
+    const SQLRETURN code = SQLConnect(handle, cli_text(target.source), SQL_NTS, cli_text(target.user),
+                                      SQL_NTS, cli_text(target.password), SQL_NTS);
     if (!cli_succeeded(code)) {
         failed_call = "SQLConnect";
         return connection;
@@ -46,21 +50,21 @@ void OdbcConnection::close() {
     if (connected_) {
         connected_ = false;
         counted_ = {};
-        if (SQLDisconnect(connection_) == SQL_ERROR) {
-            SQLTransact(SQL_NULL_HENV, connection_, SQL_ROLLBACK);
-            SQLDisconnect(connection_);
+        if (SQLDisconnect(handle()) == SQL_ERROR) {
+            SQLTransact(SQL_NULL_HENV, handle(), SQL_ROLLBACK);
+            SQLDisconnect(handle());
         }
     }
-    if (connection_ != SQL_NULL_HDBC) SQLFreeConnect(std::exchange(connection_, nullptr));
-    if (environment_ != SQL_NULL_HENV) SQLFreeEnv(std::exchange(environment_, nullptr));
+    connection_.reset();
+    environment_.reset();
 }
 
 void OdbcConnection::roll_back_open_work() {
     SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
-    if (!connected_ || !cli_succeeded(SQLGetConnectOption(connection_, SQL_AUTOCOMMIT, &autocommit)) ||
+    if (!connected_ || !cli_succeeded(SQLGetConnectOption(handle(), SQL_AUTOCOMMIT, &autocommit)) ||
         autocommit != SQL_AUTOCOMMIT_OFF)
         return;
-    SQLTransact(SQL_NULL_HENV, connection_, SQL_ROLLBACK);
+    SQLTransact(SQL_NULL_HENV, handle(), SQL_ROLLBACK);
 }
 
 // A driver may answer the read-only question from memory, so the connection's own verdict, which a failed
@@ -69,12 +73,12 @@ bool OdbcConnection::answers() {
     if (!connected_) return false;
     std::array<SQLCHAR, probe_size> answer{};
     SQLSMALLINT length = 0;
-    if (SQLGetInfo(connection_, SQL_DATA_SOURCE_READ_ONLY, answer.data(), answer.size(), &length) !=
+    if (SQLGetInfo(handle(), SQL_DATA_SOURCE_READ_ONLY, answer.data(), answer.size(), &length) !=
             SQL_SUCCESS ||
         length == 0)
         return false;
     SQLULEN dead = 0;
-    return !(cli_succeeded(SQLGetConnectOption(connection_, connection_dead_option, &dead)) &&
+    return !(cli_succeeded(SQLGetConnectOption(handle(), connection_dead_option, &dead)) &&
              dead == connection_is_dead);
 }
 

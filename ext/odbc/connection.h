@@ -37,8 +37,8 @@ public:
     static std::shared_ptr<OdbcConnection> open(const OdbcTarget& target, bool persistent,
                                                 const char*& failed_call);
 
-    SQLHENV environment() const { return environment_; }
-    SQLHDBC handle() const { return connection_; }
+    SQLHENV environment() const { return environment_.get(); }
+    SQLHDBC handle() const { return connection_.get(); }
     bool persistent() const { return persistent_; }
     bool closed() const { return !connected_; }
 
@@ -71,8 +71,8 @@ public:
 private:
     explicit OdbcConnection(bool persistent);
 
-    SQLHENV environment_ = SQL_NULL_HENV;
-    SQLHDBC connection_ = SQL_NULL_HDBC;
+    CliEnvironment environment_;
+    CliConnection connection_;
     bool connected_ = false;
     bool persistent_;
     std::vector<std::weak_ptr<OdbcResult>> results_;
