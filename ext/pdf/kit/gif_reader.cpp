@@ -2,17 +2,14 @@
 #include <gd.h>
 
 #include <climits>
-#include <memory>
 #include <optional>
 
+#include "engine/module/library_handle.h"
 #include "ext/pdf/kit/image_readers.h"
+#include "ext/standard/images/byte_fields.h"
 
 namespace kiv {
 namespace {
-
-struct GdImageDestroy {
-    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
-};
 
 // An LZW code takes 3 bits at least and stands for 4096 pixels at most.
 constexpr std::uint64_t most_pixels_a_byte = 4096 * 8 / 3;
@@ -36,9 +33,8 @@ std::optional<std::uint64_t> first_image_pixels(std::string_view data) {
         if (introducer == ';') return std::nullopt;
         if (introducer == ',') {
             if (data.size() - at < descriptor_size) return std::nullopt;
-            const unsigned width = byte_at(data, at + 4) | byte_at(data, at + 5) << 8;
-            const unsigned height = byte_at(data, at + 6) | byte_at(data, at + 7) << 8;
-            return std::uint64_t{width} * height;
+            const ByteOrder order = ByteOrder::little();
+            return std::uint64_t{order.u16(data, at + 4)} * order.u16(data, at + 6);
         }
         if (introducer != '!') continue;
         ++at;  // the extension's label, then its blocks up to an empty one
@@ -62,7 +58,7 @@ PdfImageRead pdf_read_gif(std::string_view data) {
         return PdfImageRead::refused("the GIF image is too large");
     if (pixels > most_pixels_a_byte * data.size())
         return PdfImageRead::refused("the GIF file is too short for its size");
-    const std::unique_ptr<gdImage, GdImageDestroy> decoded(
+    const LibraryHandle<gdImage, gdImageDestroy> decoded(
         gdImageCreateFromGifPtr(static_cast<int>(data.size()), const_cast<char*>(data.data())));
     if (!decoded) return PdfImageRead::refused("the GIF file is damaged");
     const gdImage& gd = *decoded;
