@@ -1,5 +1,8 @@
 // Reading the declared size of GIF, PNG, JPEG and WBMP data as each format's reader does, without decoding.
+// The walk to a GIF's first image is the standard module's, which the pdf module's GIF reader shares.
 #include "ext/gd/declared_size.h"
+
+#include "ext/standard/images/gif_first_image.h"
 
 namespace kiv {
 namespace {
@@ -25,12 +28,6 @@ public:
         return true;
     }
 
-    std::optional<unsigned> little_word() {
-        const auto low = next(), high = next();
-        if (!high) return std::nullopt;
-        return *low | *high << 8;
-    }
-
     std::optional<std::uint64_t> big_endian(int length) {
         std::uint64_t value = 0;
         for (int i = 0; i < length; ++i) {
@@ -45,33 +42,6 @@ private:
     std::string_view data_;
     size_t at_ = 0;
 };
-
-// The reader takes the first image's own size, after the screen, its colour table and any extensions; bytes
-// that start nothing are skipped one by one.
-std::optional<Size> gif_size(Bytes bytes) {
-    constexpr unsigned has_colour_table = 0x80;
-    if (!bytes.skip(10)) return std::nullopt;
-    const auto flags = bytes.next();
-    if (!flags || !bytes.skip(2)) return std::nullopt;
-    if (*flags & has_colour_table && !bytes.skip(3 * (2u << (*flags & 7)))) return std::nullopt;
-    for (;;) {
-        const auto introducer = bytes.next();
-        if (!introducer || *introducer == ';') return std::nullopt;
-        if (*introducer == '!') {
-            if (!bytes.next()) return std::nullopt;
-            for (;;) {
-                const auto length = bytes.next();
-                if (!length || !bytes.skip(*length)) return std::nullopt;
-                if (*length == 0) break;
-            }
-        } else if (*introducer == ',') {
-            if (!bytes.skip(4)) return std::nullopt;
-            const auto width = bytes.little_word(), height = bytes.little_word();
-            if (!height) return std::nullopt;
-            return Size{*width, *height};
-        }
-    }
-}
 
 std::optional<Size> png_size(Bytes bytes) {
     if (!bytes.skip(16)) return std::nullopt;
@@ -132,7 +102,6 @@ std::optional<Size> wbmp_size(Bytes bytes) {
 
 std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
     switch (format) {
-        case ImageFormat::gif: return gif_size(Bytes(data));
         case ImageFormat::png: return png_size(Bytes(data));
         case ImageFormat::jpeg: return jpeg_size(Bytes(data));
         case ImageFormat::wbmp: return wbmp_size(Bytes(data));
@@ -143,6 +112,7 @@ std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
 }  // namespace
 
 std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data) {
+    if (format == ImageFormat::gif) return gif_first_image_pixels(data);
     const std::optional<Size> size = declared_size(format, data);
     if (!size) return std::nullopt;
     return size->width * size->height;

@@ -6,7 +6,7 @@
 
 #include "engine/module/library_handle.h"
 #include "ext/pdf/kit/image_readers.h"
-#include "ext/standard/images/byte_fields.h"
+#include "ext/standard/images/gif_first_image.h"
 
 namespace kiv {
 namespace {
@@ -14,46 +14,13 @@ namespace {
 // An LZW code takes 3 bits at least and stands for 4096 pixels at most.
 constexpr std::uint64_t most_pixels_a_byte = 4096 * 8 / 3;
 
-unsigned byte_at(std::string_view data, size_t at) {
-    return static_cast<unsigned char>(data[at]);
-}
-
-// The pixels of the first image, whose size libgd allocates before it reads a pixel: after the screen, its
-// colour table and any extensions, as libgd finds it, skipping bytes that start nothing. None when the data
-// ends first, on which libgd fails before it allocates.
-std::optional<std::uint64_t> first_image_pixels(std::string_view data) {
-    constexpr size_t screen_end = 13;
-    constexpr unsigned has_colour_table = 0x80;
-    constexpr size_t descriptor_size = 9;
-    if (data.size() < screen_end) return std::nullopt;
-    const unsigned flags = byte_at(data, 10);
-    size_t at = screen_end + ((flags & has_colour_table) != 0 ? 3 * (size_t{2} << (flags & 7)) : 0);
-    while (at < data.size()) {
-        const char introducer = data[at++];
-        if (introducer == ';') return std::nullopt;
-        if (introducer == ',') {
-            if (data.size() - at < descriptor_size) return std::nullopt;
-            const ByteOrder order = ByteOrder::little();
-            return std::uint64_t{order.u16(data, at + 4)} * order.u16(data, at + 6);
-        }
-        if (introducer != '!') continue;
-        ++at;  // the extension's label, then its blocks up to an empty one
-        while (at < data.size()) {
-            const size_t length = byte_at(data, at++);
-            if (length == 0) break;
-            at += length;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 PdfImageRead pdf_read_gif(std::string_view data) {
     if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a"))
         return PdfImageRead::refused("not a GIF file");
     // The declared size is checked first, since libgd allocates the image from it before reading a pixel.
-    const std::optional<std::uint64_t> pixels = first_image_pixels(data);
+    const std::optional<std::uint64_t> pixels = gif_first_image_pixels(data);
     if (data.size() > INT_MAX || pixels > pdf_most_image_bytes)
         return PdfImageRead::refused("the GIF image is too large");
     if (pixels > most_pixels_a_byte * data.size())
