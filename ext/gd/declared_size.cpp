@@ -3,6 +3,7 @@
 #include "ext/gd/declared_size.h"
 
 #include "ext/standard/images/gif_first_image.h"
+#include "ext/standard/images/jpeg_markers.h"
 
 namespace kiv {
 namespace {
@@ -53,21 +54,18 @@ std::optional<Size> png_size(Bytes bytes) {
 // The markers before the first frame header, each with a length but for the few that stand alone. Bytes
 // between markers are skipped, as the decoder skips them.
 std::optional<Size> jpeg_size(Bytes bytes) {
-    constexpr unsigned start_of_scan = 0xda, end_of_image = 0xd9;
     if (!bytes.skip(2)) return std::nullopt;
     for (;;) {
         std::optional<unsigned> marker;
         do {
             marker = bytes.next();
-        } while (marker && *marker != 0xff);
-        while (marker && *marker == 0xff) marker = bytes.next();
-        if (!marker || *marker == start_of_scan || *marker == end_of_image) return std::nullopt;
+        } while (marker && *marker != jpeg::marker_prefix);
+        while (marker && *marker == jpeg::marker_prefix) marker = bytes.next();
+        if (!marker || *marker == jpeg::start_of_scan || *marker == jpeg::end_of_image) return std::nullopt;
         if (*marker == 0x01 || (*marker >= 0xd0 && *marker <= 0xd8)) continue;
         const auto length = bytes.big_endian(2);
         if (!length) return std::nullopt;
-        const bool frame_header =
-            *marker >= 0xc0 && *marker <= 0xcf && *marker != 0xc4 && *marker != 0xc8 && *marker != 0xcc;
-        if (frame_header) {
+        if (jpeg::is_frame_header(static_cast<unsigned char>(*marker))) {
             if (!bytes.skip(1)) return std::nullopt;
             const auto height = bytes.big_endian(2), width = bytes.big_endian(2);
             if (!width) return std::nullopt;
