@@ -41,4 +41,10 @@ private:
     bool counts_ = false;
 };
 
+// Whether a count has reached its limit (max_links, max_persistent): -1 is none, and any other limit is
+// reached once the count is at it, so that one below -1 refuses every link.
+constexpr bool vorn_link_limit_reached(Long count, Long limit) {
+    return limit != -1 && count >= limit;
+}
+
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include <errmsg.h>
 
 #include "engine/core/errors.h"
+#include "engine/module/open_links.h"
 #include "engine/module/persistent.h"
 #include "engine/module/request_links.h"
 #include "engine/value/number_text.h"
@@ -124,11 +125,11 @@ void note_refusal(const MysqlError& error, bool persistent) {
 
 bool refuse_beyond_limits(bool persistent) {
     const MysqlSettings& settings = *mysql_settings;
-    if (settings.max_links != -1 && mysql_link_count() >= settings.max_links) {
+    if (vorn_link_limit_reached(mysql_link_count(), settings.max_links)) {
         vorn_report_error(Level::warning, "MySQL:  Too many open links (%d)", mysql_link_count());
         return true;
     }
-    if (persistent && settings.max_persistent != -1 && mysql_persistent_count() >= settings.max_persistent) {
+    if (persistent && vorn_link_limit_reached(mysql_persistent_count(), settings.max_persistent)) {
         vorn_report_error(Level::warning, "MySQL:  Too many open persistent links (%d)",
                           mysql_persistent_count());
         return true;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/core/errors.h"
+#include "engine/module/open_links.h"
 #include "engine/module/persistent.h"
 #include "engine/module/request_links.h"
 #include "ext/pgsql/functions.h"
@@ -96,12 +97,12 @@ std::shared_ptr<PgsqlConnection> open_connection(Call& call, const PgsqlTarget& 
 
 bool refuse_beyond_limits(Call& call, bool persistent) {
     const PgsqlSettings& settings = *pgsql_settings;
-    if (settings.max_links != -1 && pgsql_link_count() >= settings.max_links) {
+    if (vorn_link_limit_reached(pgsql_link_count(), settings.max_links)) {
         vorn_report_error(Level::warning, "%s() cannot create new link. Too many open links (%d)",
                           call.name(), pgsql_link_count());
         return true;
     }
-    if (persistent && settings.max_persistent != -1 && pgsql_persistent_count() >= settings.max_persistent) {
+    if (persistent && vorn_link_limit_reached(pgsql_persistent_count(), settings.max_persistent)) {
         vorn_report_error(Level::warning, "%s() cannot create new link. Too many open persistent links (%d)",
                           call.name(), pgsql_persistent_count());
         return true;
