@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cfloat>
@@ -12,6 +11,7 @@
 
 #include "engine/core/sizes.h"
 #include "main/files/access.h"
+#include "platform/descriptor.h"
 
 namespace kiv {
 
@@ -80,8 +80,7 @@ PdfInputFile pdf_read_input_file(const String& name) {
     std::string bytes(static_cast<size_t>(status.st_size), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = read_some(file.get(), std::span(bytes).subspan(done));
         if (got < 0) {
             input.failure = std::strerror(errno);
             return input;
