@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 
+#include "platform/c_string.h"
 #include "platform/interrupt.h"
 
 namespace kiv {
@@ -59,7 +60,7 @@ private:
 }  // namespace
 
 std::optional<ShellProcess> start_shell_process(std::string_view command, PipeDirection direction) {
-    if (command.find('\0') != std::string_view::npos) {
+    if (holds_nul(command)) {
         errno = EINVAL;
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/c_string.h"
 #include "platform/interrupt.h"
 
 namespace kiv {
@@ -101,7 +102,7 @@ std::optional<in_addr> kiv_parse_dotted_quad(std::string_view text) {
 
 std::optional<in_addr> kiv_sock_resolve_host(std::string_view host) {
     if (const std::optional<in_addr> quad = kiv_parse_dotted_quad(host)) return quad;
-    if (host.find('\0') != std::string_view::npos) return std::nullopt;
+    if (holds_nul(host)) return std::nullopt;
     const addrinfo wanted{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
     if (getaddrinfo(std::string(host).c_str(), nullptr, &wanted, &found) != 0) return std::nullopt;

@@ -23,11 +23,6 @@ constexpr size_t frame_header_size = 8;
 constexpr std::string_view exif_identifier{"Exif\0\0", 6};
 constexpr size_t tiff_block_start = length_bytes + exif_identifier.size();
 
-// Every frame header but those of the JPEG-LS and arithmetic-coding tables (C4, C8, CC).
-constexpr bool is_frame_header(unsigned char marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 unsigned big_endian_16(std::string_view bytes, size_t at) {
     return ByteOrder::big().u16(bytes, at);
 }
@@ -72,7 +67,7 @@ bool ExifReader::scan_jpeg() {
         ++stored;
 
         const std::string_view data = segment.view();
-        if (is_frame_header(marker)) {
+        if (jpeg::is_frame_header(marker)) {
             // A later frame header overrides an earlier one; one too short to hold the fields changes
             // nothing.
             if (data.size() >= frame_header_size) {

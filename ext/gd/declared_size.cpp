@@ -1,7 +1,9 @@
 // Reading the declared size of GIF, PNG, JPEG and WBMP data as each format's reader does, without decoding.
+// The walk to a GIF's first image is the standard module's, which the pdf module's GIF reader shares.
 #include "ext/gd/declared_size.h"
 
 #include "ext/standard/images/gif_frames.h"
+#include "ext/standard/images/jpeg_markers.h"
 #include "ext/standard/images/png_chunks.h"
 
 namespace kiv {
@@ -30,12 +32,6 @@ public:
         return true;
     }
 
-    std::optional<unsigned> little_word() {
-        const auto low = next(), high = next();
-        if (!high) return std::nullopt;
-        return *low | *high << 8;
-    }
-
     std::optional<std::uint64_t> big_endian(int length) {
         std::uint64_t value = 0;
         for (int i = 0; i < length; ++i) {
@@ -51,14 +47,6 @@ private:
     size_t at_ = 0;
 };
 
-// The reader takes the first image's own size, after the screen, its colour table and any extensions; bytes
-// that start nothing are skipped one by one.
-std::optional<Size> gif_size(std::string_view data) {
-    const std::optional<GifFrameSize> frame = kiv_gif_first_frame_size(data);
-    if (!frame) return std::nullopt;
-    return Size{frame->width, frame->height};
-}
-
 std::optional<Size> png_size(Bytes bytes) {
     if (!bytes.skip(16)) return std::nullopt;
     const auto width = bytes.big_endian(4), height = bytes.big_endian(4);
@@ -69,21 +57,18 @@ std::optional<Size> png_size(Bytes bytes) {
 // The markers before the first frame header, each with a length but for the few that stand alone. Bytes
 // between markers are skipped, as the decoder skips them.
 std::optional<Size> jpeg_size(Bytes bytes) {
-    constexpr unsigned start_of_scan = 0xda, end_of_image = 0xd9;
     if (!bytes.skip(2)) return std::nullopt;
     for (;;) {
         std::optional<unsigned> marker;
         do {
             marker = bytes.next();
-        } while (marker && *marker != 0xff);
-        while (marker && *marker == 0xff) marker = bytes.next();
-        if (!marker || *marker == start_of_scan || *marker == end_of_image) return std::nullopt;
+        } while (marker && *marker != jpeg::marker_prefix);
+        while (marker && *marker == jpeg::marker_prefix) marker = bytes.next();
+        if (!marker || *marker == jpeg::start_of_scan || *marker == jpeg::end_of_image) return std::nullopt;
         if (*marker == 0x01 || (*marker >= 0xd0 && *marker <= 0xd8)) continue;
         const auto length = bytes.big_endian(2);
         if (!length) return std::nullopt;
-        const bool frame_header =
-            *marker >= 0xc0 && *marker <= 0xcf && *marker != 0xc4 && *marker != 0xc8 && *marker != 0xcc;
-        if (frame_header) {
+        if (jpeg::is_frame_header(static_cast<unsigned char>(*marker))) {
             if (!bytes.skip(1)) return std::nullopt;
             const auto height = bytes.big_endian(2), width = bytes.big_endian(2);
             if (!width) return std::nullopt;
@@ -112,7 +97,6 @@ std::optional<Size> wbmp_size(std::string_view data) {
 
 std::optional<Size> declared_size(ImageFormat format, std::string_view data) {
     switch (format) {
-        case ImageFormat::gif: return gif_size(data);
         case ImageFormat::png: return png_size(Bytes(data));
         case ImageFormat::jpeg: return jpeg_size(Bytes(data));
         case ImageFormat::wbmp: return wbmp_size(data);
@@ -142,6 +126,7 @@ bool kiv_gd_is_refused_unread(ImageFormat format, std::string_view data) {
 }
 
 std::optional<std::uint64_t> kiv_gd_declared_pixels(ImageFormat format, std::string_view data) {
+    if (format == ImageFormat::gif) return kiv_gif_first_image_pixels(data);
     const std::optional<Size> size = declared_size(format, data);
     if (!size) return std::nullopt;
     return size->width * size->height;

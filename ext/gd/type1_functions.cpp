@@ -1,6 +1,5 @@
 // The imageps functions: Type 1 fonts loaded, re-encoded, extended and slanted, strings measured and drawn
 // with an anti-aliasing ramp of palette colours.
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,8 +11,8 @@
 #include "ext/gd/image.h"
 #include "ext/gd/type1_font.h"
 #include "ext/gd/type1_text.h"
+#include "ext/standard/files/whole_file.h"
 #include "main/files/access.h"
-#include "platform/descriptor.h"
 
 namespace kiv {
 namespace {
@@ -32,22 +31,6 @@ std::optional<std::string> metrics_file(const Path& font) {
     const std::optional<Path> admitted = kiv_admit_path(Path(name), OwnerCheck::existing_file);
     if (!admitted) return std::nullopt;
     return std::string(admitted->view());
-}
-
-std::optional<std::string> read_small_file(const Path& name) {
-    const std::optional<Path> admitted = kiv_admit_path(name, OwnerCheck::existing_file);
-    if (!admitted) return std::nullopt;
-    const Descriptor file = kiv_open_admitted(*admitted, O_RDONLY);
-    if (!file) return std::nullopt;
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = read_some(file.get(), buffer);
-        if (count < 0) return std::nullopt;
-        if (count == 0) return text;
-        text.append(buffer, static_cast<size_t>(count));
-        if (text.size() > largest_encoding_file) return std::nullopt;
-    }
 }
 
 Value box_value(std::initializer_list<std::int64_t> values) {
@@ -144,7 +127,7 @@ void fn_imagepsencodefont(Call& call) {
     const Path file = call.path(1);
     const Resource<Type1Font> font = call.resource<Type1Font>(0);
     if (!font) return;
-    const std::optional<std::string> text = read_small_file(file);
+    const std::optional<std::string> text = kiv_read_whole_file(file, largest_encoding_file).bytes;
     std::optional<Type1Encoding> encoding = text ? kiv_t1_parse_encoding(*text) : std::nullopt;
     if (!encoding) return call.fail("Couldn't load encoding vector from %s", file.shown());
     auto shared = std::make_shared<const Type1Encoding>(std::move(*encoding));

@@ -4,6 +4,7 @@
 #include <errmsg.h>
 
 #include "engine/core/errors.h"
+#include "engine/module/open_links.h"
 #include "engine/module/persistent.h"
 #include "engine/module/request_links.h"
 #include "engine/value/number_text.h"
@@ -12,6 +13,7 @@
 #include "ext/mysql/settings.h"
 #include "main/core_settings.h"
 #include "main/files/script_owner.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -103,14 +105,10 @@ std::optional<LinkRequest> read_request(Call& call) {
     return request;
 }
 
-bool holds_nul(const std::optional<std::string>& text) {
-    return text && text->find('\0') != std::string::npos;
-}
-
 // The library would see a text cut at its NUL, and a suffix that the script added would be lost.
 std::shared_ptr<MysqlConnection> open_connection(const MysqlTarget& target, MysqlError& error) {
-    if (holds_nul(target.host) || holds_nul(target.user) || holds_nul(target.password) ||
-        holds_nul(target.socket)) {
+    if (holds_nul(target.host.value_or("")) || holds_nul(target.user.value_or("")) ||
+        holds_nul(target.password.value_or("")) || holds_nul(target.socket.value_or(""))) {
         error = {"argument holds a NUL byte", CR_UNKNOWN_ERROR};
         return nullptr;
     }
@@ -127,11 +125,11 @@ void note_refusal(const MysqlError& error, bool persistent) {
 
 bool refuse_beyond_limits(bool persistent) {
     const MysqlSettings& settings = *mysql_settings;
-    if (settings.max_links != -1 && mysql_link_count() >= settings.max_links) {
+    if (vorn_link_limit_reached(mysql_link_count(), settings.max_links)) {
         vorn_report_error(Level::warning, "MySQL:  Too many open links (%d)", mysql_link_count());
         return true;
     }
-    if (persistent && settings.max_persistent != -1 && mysql_persistent_count() >= settings.max_persistent) {
+    if (persistent && vorn_link_limit_reached(mysql_persistent_count(), settings.max_persistent)) {
         vorn_report_error(Level::warning, "MySQL:  Too many open persistent links (%d)",
                           mysql_persistent_count());
         return true;

@@ -153,7 +153,7 @@ constexpr FunctionEntry functions[] = {
 }  // namespace
 
 Long mysql_link_count() {
-    return mysql_persistent_count() + mysql_open_links();
+    return mysql_persistent_count() + OpenLink<MysqlLink>::count();
 }
 
 const ModuleEntry mysql_module{

@@ -8,6 +8,7 @@
 #include "ext/mysql/functions.h"
 #include "ext/mysql/links.h"
 #include "ext/mysql/settings.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -17,10 +18,6 @@ namespace {
 constexpr size_t longest_listed_table = 126;
 
 enum class Buffering { stored, unbuffered };
-
-bool holds_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
-}
 
 // A name that the library would cut at its NUL could name another database: such a name selects nothing.
 bool select_database(MysqlConnection& connection, const String& database) {

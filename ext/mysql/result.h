@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/module/open_links.h"
 #include "ext/mysql/connection.h"
 
 namespace kiv {
@@ -12,8 +13,8 @@ class MysqlLink final : public ResourceObject {
 public:
     static constexpr const char* resource_label = "MySQL-Link";
 
-    MysqlLink(std::shared_ptr<MysqlConnection> connection, bool persistent);
-    ~MysqlLink() override;
+    MysqlLink(std::shared_ptr<MysqlConnection> connection, bool persistent)
+        : connection_(std::move(connection)), persistent_(persistent), counted_(!persistent) {}
 
     const char* type_name() const override { return persistent_ ? "mysql link persistent" : "mysql link"; }
 
@@ -24,10 +25,8 @@ public:
 private:
     std::shared_ptr<MysqlConnection> connection_;
     bool persistent_;
+    OpenLink<MysqlLink> counted_;
 };
-
-// The links of this process that are not persistent: all of them belong to the running request.
-Long mysql_open_links();
 
 // A buffered result holds all of its rows; an unbuffered one reads them through its connection, which it
 // therefore keeps open.

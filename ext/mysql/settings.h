@@ -9,7 +9,7 @@
 
 namespace kiv {
 
-// Limits of -1 are none.
+// The limits as vorn_link_limit_reached reads them: -1 is none.
 struct MysqlSettings {
     Long allow_persistent = 1;  // 0 makes persistent connects ordinary ones
     Long max_persistent = -1;

@@ -46,18 +46,11 @@ void catalog(Call& call, unsigned allowed, const char* library_call, Run run) {
     auto converted = run.convert(arguments);
     const Resource<OdbcLink> link = odbc_link_argument(call, 0);
     if (!link) return;
-    OdbcConnection& connection = link->connection();
-    SQLHSTMT handle = SQL_NULL_HSTMT;
-    const SQLRETURN allocated = SQLAllocStmt(connection.handle(), &handle);
-    if (allocated == SQL_INVALID_HANDLE)
-        return call.fail("SQLAllocStmt error 'Invalid Handle' in %s", call.name());
-    if (allocated == SQL_ERROR) {
-        odbc_sql_error(&connection, SQL_NULL_HSTMT, "SQLAllocStmt");
-        return call.returns(false);
-    }
-    const auto result = OdbcResult::open(link->shared_connection(), handle);
+    const std::shared_ptr<OdbcResult> result = odbc_new_statement(call, link, true);
+    if (!result) return;
+    const SQLHSTMT handle = result->statement();
     if (watched(handle, [&] { return run.call(handle, converted); }) == SQL_ERROR) {
-        odbc_sql_error(&connection, handle, library_call);
+        odbc_sql_error(&link->connection(), handle, library_call);
         return call.returns(false);
     }
     if (result->ended()) return call.returns(false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/module/open_links.h"
 #include "ext/odbc/interface.h"
 
 namespace kiv {
@@ -36,8 +37,8 @@ public:
     static std::shared_ptr<OdbcConnection> open(const OdbcTarget& target, bool persistent,
                                                 const char*& failed_call);
 
-    SQLHENV environment() const { return environment_; }
-    SQLHDBC handle() const { return connection_; }
+    SQLHENV environment() const { return environment_.get(); }
+    SQLHDBC handle() const { return connection_.get(); }
     bool persistent() const { return persistent_; }
     bool closed() const { return !connected_; }
 
@@ -70,15 +71,13 @@ public:
 private:
     explicit OdbcConnection(bool persistent);
 
-    SQLHENV environment_ = SQL_NULL_HENV;
-    SQLHDBC connection_ = SQL_NULL_HDBC;
+    CliEnvironment environment_;
+    CliConnection connection_;
     bool connected_ = false;
     bool persistent_;
     std::vector<std::weak_ptr<OdbcResult>> results_;
     std::weak_ptr<OdbcLink> newest_;
+    OpenLink<OdbcConnection> counted_;  // an ordinary connection, while it is connected
 };
-
-// The ordinary connections that are open in the process, all of which belong to the running request.
-Long odbc_open_ordinary_connections();
 
 }  // namespace kiv

@@ -31,6 +31,11 @@ CliDiagnostic cli_diagnostic(SQLHENV environment, SQLHDBC connection, SQLHSTMT s
     return {text_in(state.data(), state.size() - 1), text_in(message.data(), message.size() - 1)};
 }
 
+void cli_drop_statement(SQLHSTMT statement) {
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLFreeStmt(statement, SQL_DROP);
+}
+
 bool cli_state_is_no_cursor_name(std::string_view state) {
     return state == "S1015" || state == "HY015";
 }

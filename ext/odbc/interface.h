@@ -13,7 +13,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/module/library_handle.h"
+
 namespace kiv {
+
+// The driver manager's handles, each owned from the call that allocates it and freed by its own call. A
+// connection is disconnected before it is freed, and its environment outlives it.
+using CliEnvironment = LibraryHandle<void, SQLFreeEnv>;
+using CliConnection = LibraryHandle<void, SQLFreeConnect>;
+
+// psqlODBC leaks what it learnt of a prepared statement that never ran, unless its cursor is closed before
+// the statement is dropped.
+void cli_drop_statement(SQLHSTMT statement);
+using CliStatement = LibraryHandle<void, cli_drop_statement>;
 
 // The largest buffer that a call's SQLSMALLINT size can describe.
 constexpr size_t cli_largest_text = 32767;

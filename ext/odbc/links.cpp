@@ -2,6 +2,7 @@
 #include "ext/odbc/links.h"
 
 #include "engine/core/errors.h"
+#include "engine/module/open_links.h"
 #include "engine/module/persistent.h"
 #include "engine/module/request_links.h"
 #include "engine/value/number_text.h"
@@ -9,6 +10,7 @@
 #include "ext/odbc/functions.h"
 #include "ext/odbc/resources.h"
 #include "ext/odbc/settings.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -42,10 +44,6 @@ using LinkKey = PersistentKey<OdbcPersistentLink>;
 // Each part with its length, so that no two logins share a key.
 LinkKey key_of(const OdbcTarget& target) {
     return LinkKey({target.source, target.user, target.password, std::to_string(target.cursors)});
-}
-
-bool holds_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
 }
 
 // The driver manager takes the texts up to their first NUL, which would name another login.
@@ -91,11 +89,11 @@ Value persistent_link(const OdbcTarget& target) {
         connection = found.object->connection;
     if (!connection) {
         const OdbcSettings& settings = *odbc_settings;
-        if (settings.max_links != -1 && odbc_link_count() >= settings.max_links) {
+        if (vorn_link_limit_reached(odbc_link_count(), settings.max_links)) {
             vorn_report_error(Level::warning, "odbc: Too many open links (%d)", odbc_link_count());
             return false;
         }
-        if (settings.max_persistent != -1 && persistent_count() >= settings.max_persistent) {
+        if (vorn_link_limit_reached(persistent_count(), settings.max_persistent)) {
             vorn_report_error(Level::warning, "odbc: Too many open persistent links (%d)",
                               persistent_count());
             return false;
@@ -114,7 +112,7 @@ Value persistent_link(const OdbcTarget& target) {
 Value request_link(const OdbcTarget& target) {
     const std::string key = key_of(target).text();
     if (std::optional<Value> known = request_links.find(key)) return std::move(*known);
-    if (odbc_settings->max_links != -1 && odbc_link_count() >= odbc_settings->max_links) {
+    if (vorn_link_limit_reached(odbc_link_count(), odbc_settings->max_links)) {
         vorn_report_error(Level::warning, "ODBC:  Too many open connections (%d)", odbc_link_count());
         return false;
     }
@@ -154,7 +152,7 @@ void end_results_of(const OdbcConnection& connection) {
 }  // namespace
 
 Long odbc_link_count() {
-    return persistent_count() + odbc_open_ordinary_connections();
+    return persistent_count() + OpenLink<OdbcConnection>::count();
 }
 
 Long odbc_persistent_count() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/sizes.h"
+#include "ext/odbc/errors.h"
 #include "ext/odbc/settings.h"
 
 namespace kiv {
@@ -51,54 +52,69 @@ std::optional<std::string_view> OdbcColumn::bound_value() const {
     return std::string_view(buffer.data(), size);
 }
 
-OdbcResult::OdbcResult(std::shared_ptr<OdbcConnection> connection, SQLHSTMT statement)
+OdbcResult::OdbcResult(std::shared_ptr<OdbcConnection> connection, CliStatement statement)
     : longreadlen(odbc_settings->default_lrl),
       binmode(odbc_settings->default_binmode),
       connection_(std::move(connection)),
-      statement_(statement) {}
-
-// psqlODBC leaks what it learnt of a prepared statement that never ran, unless its cursor is closed first.
-std::shared_ptr<OdbcResult> OdbcResult::open(const std::shared_ptr<OdbcConnection>& connection,
-                                             SQLHSTMT statement) {
-    auto result = std::make_shared<OdbcResult>(connection, statement);
-    connection->add_result(result);
-    return result;
-}
+      statement_(std::move(statement)) {}
 
 void OdbcResult::end() {
     if (ended()) return;
     free_columns();
-    SQLFreeStmt(statement_, SQL_CLOSE);
-    SQLFreeStmt(std::exchange(statement_, nullptr), SQL_DROP);
+    statement_.reset();
 }
 
 // The driver writes into the buffers at every fetch, so they are unbound before they go.
 void OdbcResult::free_columns() {
-    if (!columns.empty() && !ended()) SQLFreeStmt(statement_, SQL_UNBIND);
+    if (!columns.empty() && !ended()) SQLFreeStmt(statement(), SQL_UNBIND);
     columns.clear();
 }
 
 void OdbcResult::bind_columns() {
     free_columns();
     SQLSMALLINT count = 0;
-    SQLNumResultCols(statement_, &count);
+    SQLNumResultCols(statement(), &count);
     if (count <= 0) return;
     longreadlen = odbc_settings->default_lrl;
     binmode = odbc_settings->default_binmode;
     columns.resize(static_cast<size_t>(count));
     for (SQLUSMALLINT number = 1; number <= count; ++number) {
         OdbcColumn& column = columns[number - 1];
-        column.name = column_name(statement_, number);
-        column.type = static_cast<SQLSMALLINT>(numeric_attribute(statement_, number, SQL_COLUMN_TYPE));
+        column.name = column_name(statement(), number);
+        column.type = static_cast<SQLSMALLINT>(numeric_attribute(statement(), number, SQL_COLUMN_TYPE));
         if (odbc_is_long_or_binary(column.type)) continue;
         const size_t size =
-            bound_size(numeric_attribute(statement_, number, SQL_COLUMN_DISPLAY_SIZE), longreadlen);
+            bound_size(numeric_attribute(statement(), number, SQL_COLUMN_DISPLAY_SIZE), longreadlen);
         column.buffer = String::uninitialized(checked_sum(size, 1));
         const std::span<char> bytes = column.buffer.writable();
         bytes.back() = '\0';
-        SQLBindCol(statement_, number, SQL_C_CHAR, bytes.data(), static_cast<SQLLEN>(bytes.size()),
+        SQLBindCol(statement(), number, SQL_C_CHAR, bytes.data(), static_cast<SQLLEN>(bytes.size()),
                    &column.length);
     }
+}
+
+std::shared_ptr<OdbcResult> odbc_new_statement(Call& call, const Resource<OdbcLink>& link,
+                                               bool names_function) {
+    OdbcConnection& connection = link->connection();
+    SQLHSTMT allocated = SQL_NULL_HSTMT;
+    const SQLRETURN code = SQLAllocStmt(connection.handle(), &allocated);
+    CliStatement statement(allocated);
+    if (code == SQL_INVALID_HANDLE) {
+        if (names_function) {
+            call.fail("SQLAllocStmt error 'Invalid Handle' in %s", call.name());
+        } else {
+            call.fail("SQLAllocStmt error 'Invalid Handle'");
+        }
+        return nullptr;
+    }
+    if (code == SQL_ERROR) {
+        odbc_sql_error(&connection, SQL_NULL_HSTMT, "SQLAllocStmt");
+        call.returns(false);
+        return nullptr;
+    }
+    auto result = std::make_shared<OdbcResult>(link->shared_connection(), std::move(statement));
+    connection.add_result(result);
+    return result;
 }
 
 Value odbc_add_result(const std::shared_ptr<OdbcResult>& result) {

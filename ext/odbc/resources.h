@@ -68,21 +68,16 @@ class OdbcResult final : public ResourceObject {
 public:
     static constexpr const char* resource_label = "ODBC result";
 
-    // A result of the statement, with the settings' long-read length and binary mode. The connection knows it
-    // from the start, so that a warning's handler that closes the link meanwhile ends it too.
-    static std::shared_ptr<OdbcResult> open(const std::shared_ptr<OdbcConnection>& connection,
-                                            SQLHSTMT statement);
-
-    OdbcResult(std::shared_ptr<OdbcConnection> connection, SQLHSTMT statement);
+    OdbcResult(std::shared_ptr<OdbcConnection> connection, CliStatement statement);
     ~OdbcResult() override { end(); }
 
     const char* type_name() const override { return "odbc result"; }
 
     OdbcConnection& connection() const { return *connection_; }
-    SQLHSTMT statement() const { return statement_; }
+    SQLHSTMT statement() const { return statement_.get(); }
 
     // Dropped with its statement: when its link closed, or at the end of the resource.
-    bool ended() const { return statement_ == SQL_NULL_HSTMT; }
+    bool ended() const { return statement_ == nullptr; }
     void end();
 
     // Binds what the statement's columns are now. When there are some, the result takes the settings'
@@ -100,8 +95,15 @@ public:
 
 private:
     std::shared_ptr<OdbcConnection> connection_;
-    SQLHSTMT statement_;
+    CliStatement statement_;
 };
+
+// A new statement on the link's connection, and its result, with the settings' long-read length and binary
+// mode. The connection knows the result from the start, so that a warning's handler that closes the link
+// meanwhile ends it too. Null after the warning, with the call's result false; the warning of a refused
+// connection handle names the function when `names_function` is set.
+std::shared_ptr<OdbcResult> odbc_new_statement(Call& call, const Resource<OdbcLink>& link,
+                                               bool names_function);
 
 // A new result on the connection, as a resource of the request.
 Value odbc_add_result(const std::shared_ptr<OdbcResult>& result);

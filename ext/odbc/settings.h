@@ -9,7 +9,7 @@
 
 namespace kiv {
 
-// Limits of -1 are none.
+// The limits as vorn_link_limit_reached reads them: -1 is none.
 struct OdbcSettings {
     Long allow_persistent = 1;  // 0 or less makes persistent connects ordinary ones
     Long check_persistent = 1;  // probe a persistent link before a request reuses it

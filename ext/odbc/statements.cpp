@@ -11,6 +11,7 @@
 #include "ext/odbc/resources.h"
 #include "ext/odbc/settings.h"
 #include "ext/odbc/statement_watch.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -44,20 +45,11 @@ void make_statement(Call& call, Kind kind) {
     if (call.has(2)) call.integer(2);  // the old flags, converted and not used
     const Resource<OdbcLink> link = odbc_link_argument(call, 0);
     if (!link) return;
-    if (query.view().find('\0') != std::string_view::npos)
-        return call.fail("%s(): the query cannot hold a NUL byte", call.name());
+    if (holds_nul(query)) return call.fail("%s(): the query cannot hold a NUL byte", call.name());
     OdbcConnection& connection = link->connection();
-
-    SQLHSTMT handle = SQL_NULL_HSTMT;
-    const SQLRETURN allocated = SQLAllocStmt(connection.handle(), &handle);
-    if (allocated == SQL_INVALID_HANDLE)
-        return call.fail(kind == Kind::prepared ? "SQLAllocStmt error 'Invalid Handle' in odbc_prepare"
-                                                : "SQLAllocStmt error 'Invalid Handle'");
-    if (allocated == SQL_ERROR) {
-        odbc_sql_error(&connection, SQL_NULL_HSTMT, "SQLAllocStmt");
-        return call.returns(false);
-    }
-    const auto result = OdbcResult::open(link->shared_connection(), handle);
+    const std::shared_ptr<OdbcResult> result = odbc_new_statement(call, link, kind == Kind::prepared);
+    if (!result) return;
+    const SQLHSTMT handle = result->statement();
 
     SQLUINTEGER directions = 0;
     if (cli_succeeded(

@@ -110,7 +110,7 @@ void fn_pdf_attach_file(Call& call) {
     const std::string author = pdf_c_text(call.string(7));
     const std::string mimetype = pdf_c_text(call.string(8));
     const std::string icon = pdf_c_text(call.string(9));
-    const PdfInputFile input = pdf_read_input_file(filename);
+    const WholeFile input = pdf_read_input_file(filename);
     if (!input.admitted) return call.returns(false);
     const std::string shown = pdf_c_text(filename);
     pdf_run(pdf, [&](PdfDocument& document) {

@@ -11,6 +11,7 @@
 #include "ext/standard/programs/pipe_stream.h"
 #include "main/files/access.h"
 #include "main/files/file_stream.h"
+#include "platform/descriptor.h"
 
 namespace kiv {
 namespace {
@@ -53,17 +54,13 @@ private:
 class FileSink final : public PdfSink {
 public:
     explicit FileSink(Descriptor file) : file_(std::move(file)) {}
+
+    // A write that takes nothing sets no errno: the disk is taken to be full.
     bool write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const ssize_t done = ::write(file_.get(), bytes.data(), bytes.size());
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) {
-                failure_ = std::strerror(done < 0 ? errno : ENOSPC);
-                return false;
-            }
-            bytes.remove_prefix(static_cast<size_t>(done));
-        }
-        return true;
+        errno = 0;
+        if (write_all(file_.get(), bytes) == bytes.size()) return true;
+        failure_ = std::strerror(errno != 0 ? errno : ENOSPC);
+        return false;
     }
     bool finish() override {
         if (file_.close()) return true;

@@ -25,7 +25,7 @@ void open_image_file(Call& call, std::string_view type) {
     const auto pdf = pdf_document_argument(call);
     if (!pdf) return;
     const String name = call.string(1);
-    const PdfInputFile input = pdf_read_input_file(name);
+    const WholeFile input = pdf_read_input_file(name);
     if (!input.admitted) return call.returns(false);
     const std::string shown = pdf_c_text(name);
     const int image = pdf_run(pdf, [&](PdfDocument& document) {
@@ -69,7 +69,7 @@ void fn_pdf_open_image_file(Call& call) {
     const std::string parameter = call.has(3) ? pdf_c_text(call.string(3)) : "";
     const std::int64_t integer = call.has(4) ? call.integer(4) : 0;
     const std::int64_t mask = parameter == "masked" ? integer - 1 : integer;
-    const PdfInputFile input = pdf_read_input_file(name);
+    const WholeFile input = pdf_read_input_file(name);
     if (!input.admitted) return call.returns(false);
     const std::string shown = pdf_c_text(name);
     const int image = pdf_run(pdf, [&](PdfDocument& document) {
@@ -101,7 +101,7 @@ void fn_pdf_open_ccitt(Call& call) {
                                 .bit_reverse = call.integer(4) != 0,
                                 .k = call.integer(5),
                                 .black_is_1 = call.integer(6) != 0};
-    const PdfInputFile input = pdf_read_input_file(name);
+    const WholeFile input = pdf_read_input_file(name);
     if (!input.admitted) return call.returns(false);
     const std::string shown = pdf_c_text(name);
     const int image = pdf_run(pdf, [&](PdfDocument& document) {

@@ -1,17 +1,10 @@
 // What every pdf function does around its kit operation.
 #include "ext/pdf/pdf_object.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/sizes.h"
-#include "main/files/access.h"
 
 namespace kiv {
 
@@ -56,42 +49,8 @@ void pdf_make_reports(PdfObject& pdf) {
     vorn_report_error(Level::error, "PDFlib error: %s", fatal->c_str());
 }
 
-PdfInputFile pdf_read_input_file(const String& name) {
-    PdfInputFile input;
-    const Path path(name);
-    if (path.refused()) return input;
-    const std::optional<Path> admitted = kiv_admit_path(path, OwnerCheck::existing_file);
-    if (!admitted) return input;
-    input.admitted = true;
-    const Descriptor file = kiv_open_admitted(*admitted, O_RDONLY | O_NONBLOCK);
-    struct stat status {};
-    if (!file || fstat(file.get(), &status) != 0) {
-        input.failure = std::strerror(errno);
-        return input;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        input.failure = "Not a regular file";
-        return input;
-    }
-    if (static_cast<std::uint64_t>(status.st_size) > max_size) {
-        input.failure = "File too large";
-        return input;
-    }
-    std::string bytes(static_cast<size_t>(status.st_size), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            input.failure = std::strerror(errno);
-            return input;
-        }
-        if (got == 0) break;  // the file shrank meanwhile
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
-    input.bytes = std::move(bytes);
-    return input;
+WholeFile pdf_read_input_file(const String& name) {
+    return kiv_read_whole_file(Path(name), max_size);
 }
 
 }  // namespace kiv

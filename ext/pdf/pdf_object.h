@@ -12,6 +12,7 @@
 #include "engine/module/call.h"
 #include "engine/module/library_relay.h"
 #include "ext/pdf/kit/document.h"
+#include "ext/standard/files/whole_file.h"
 #include "main/output/library_output.h"
 
 namespace kiv {
@@ -73,13 +74,8 @@ inline Value pdf_handle_value(int handle) {
     return Value(static_cast<Long>(handle) + 1);
 }
 
-// The whole of a readable regular file, or none after a warning or a refusal. The checks of safe mode and
-// open_basedir come first; a FIFO or a device is refused without blocking on it.
-struct PdfInputFile {
-    bool admitted = false;             // false when a check refused the name: the function answers false
-    std::optional<std::string> bytes;  // none when the file could not be read
-    std::string failure;               // the system's error text then
-};
-PdfInputFile pdf_read_input_file(const String& name);
+// A file that the script names, read whole: when a check refuses its name the function answers false, and
+// when it cannot be read the kit says why.
+WholeFile pdf_read_input_file(const String& name);
 
 }  // namespace kiv

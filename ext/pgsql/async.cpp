@@ -8,13 +8,6 @@
 namespace kiv {
 namespace {
 
-// The link argument of these functions is required, and parsed by the argument parser.
-Resource<PgsqlLink> required_link(Call& call) {
-    ValueRef argument;
-    if (vorn_parse_args(call, "r", argument) != Status::ok) return {};
-    return call.resource<PgsqlLink>(0);
-}
-
 bool enter_nonblocking(const Call& call, PgsqlConnection& connection) {
     if (connection.set_blocking(false)) return true;
     vorn_report_error(Level::notice, "%s() cannot set connection to nonblocking mode", call.name());
@@ -66,7 +59,7 @@ void fn_pg_send_query(Call& call) {
 
 // While the statement is in a COPY, libpq gives its COPY result again and again, never false.
 void fn_pg_get_result(Call& call) {
-    const Resource<PgsqlLink> link = required_link(call);
+    const Resource<PgsqlLink> link = pgsql_parsed_resource<PgsqlLink>(call);
     if (!link) return;
     PgsqlConnection& connection = link->connection();
     connection.await_result();
@@ -78,7 +71,7 @@ void fn_pg_get_result(Call& call) {
 
 template <bool (*operation)(PgsqlConnection&)>
 void fn_async_operation(Call& call) {
-    const Resource<PgsqlLink> link = required_link(call);
+    const Resource<PgsqlLink> link = pgsql_parsed_resource<PgsqlLink>(call);
     if (!link) return;
     PgsqlConnection& connection = link->connection();
     if (!enter_nonblocking(call, connection)) return call.returns(false);

@@ -73,12 +73,12 @@ bool is_copy(ExecStatusType status) {
 // False when libpq could not end it, since it would then hand out the COPY's result for ever.
 bool end_copy(PGconn* connection, ExecStatusType status) {
     if (status != PGRES_COPY_OUT) return PQputCopyEnd(connection, abandoned_copy) == 1;
-    char* row = nullptr;
-    int count = 0;
-    while ((count = PQgetCopyData(connection, &row, 0)) > 0) {
-        PQfreemem(std::exchange(row, nullptr));
+    for (;;) {
+        char* bytes = nullptr;
+        const int count = PQgetCopyData(connection, &bytes, 0);
+        const PgsqlBytes row(bytes);
+        if (count <= 0) return count == -1;
     }
-    return count == -1;
 }
 
 // libpq's parameter keys of the longer connect forms, in the order of `parameter_values`. An empty text is

@@ -24,6 +24,9 @@ namespace kiv {
 
 using PgsqlResultHandle = LibraryHandle<PGresult, PQclear>;
 
+// What libpq allocates for the caller, such as a COPY row or an escaped identifier.
+using PgsqlBytes = LibraryHandle<char, PQfreemem>;
+
 // What a connect asks for: a connection string, or the parameters of the longer forms. The tty is part of the
 // link's key only, as libpq no longer knows one.
 struct PgsqlTarget {

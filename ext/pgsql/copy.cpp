@@ -14,6 +14,7 @@
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/links.h"
 #include "ext/standard/strings/string_elements.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -21,18 +22,12 @@ namespace {
 constexpr std::string_view default_delimiter = "\t";
 constexpr std::string_view default_null_text = "\\\\N";  // the server's own \N, once the literal is read
 constexpr const char* abandoned_copy = "COPY abandoned by the script";
-constexpr const char* holds_nul = "argument holds a NUL byte";
+constexpr const char* nul_refusal = "argument holds a NUL byte";
 
 // pg_copy_from hands libpq its rows without blocking, and waits for the server to take them once this much
 // is queued: so a server that stops reading holds the request no longer than the Timeout allows, and libpq's
 // buffer no larger than this.
 constexpr size_t queued_before_flush = 64 * 1024;
-
-void free_copy_text(char* text) {
-    PQfreemem(text);
-}
-
-using CopyText = LibraryHandle<char, free_copy_text>;
 
 void warn_failed(const Call& call, const char* reason) {
     vorn_report_error(Level::warning, "%s() query failed: %s", call.name(), reason);
@@ -80,12 +75,12 @@ std::optional<String> copy_statement(const Call& call, PgsqlConnection& connecti
                                      std::string_view direction, const String& delimiter,
                                      const String& null_text) {
     for (const String* text : {&table, &delimiter, &null_text}) {
-        if (text->view().find('\0') != std::string_view::npos) {
-            warn_failed(call, holds_nul);
+        if (holds_nul(*text)) {
+            warn_failed(call, nul_refusal);
             return std::nullopt;
         }
     }
-    const CopyText identifier(PQescapeIdentifier(connection.handle(), table.data(), table.size()));
+    const PgsqlBytes identifier(PQescapeIdentifier(connection.handle(), table.data(), table.size()));
     if (!identifier) {
         warn_failed(call, connection);
         return std::nullopt;
@@ -121,7 +116,7 @@ std::optional<Array> copied_rows(const Call& call, PgsqlConnection& connection) 
     for (;;) {
         char* bytes = nullptr;
         const int count = PQgetCopyData(connection.handle(), &bytes, 1);
-        const CopyText row(bytes);
+        const PgsqlBytes row(bytes);
         if (count > 0) {
             std::string_view line(row.get(), static_cast<size_t>(count));
             if (line.ends_with('\n')) line.remove_suffix(1);

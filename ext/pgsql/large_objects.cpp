@@ -245,9 +245,7 @@ void fn_pg_lo_seek(Call& call) {
 
 // A position beyond what a script's integer holds is told as a failure.
 void fn_pg_lo_tell(Call& call) {
-    ValueRef argument;
-    if (vorn_parse_args(call, "r", argument) != Status::ok) return;
-    const Resource<PgsqlLargeObject> object = call.resource<PgsqlLargeObject>(0);
+    const Resource<PgsqlLargeObject> object = pgsql_parsed_resource<PgsqlLargeObject>(call);
     if (!object) return;
     const pg_int64 position = lo_tell64(object->connection().handle(), object->descriptor());
     call.returns(position <= std::numeric_limits<Long>::max() ? static_cast<Long>(position) : Long{-1});

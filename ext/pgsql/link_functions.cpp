@@ -1,7 +1,6 @@
 // The functions on a link as a whole: its parameters and last error, the last notice, its status, a reset,
 // the protocol trace and the client encoding.
 #include "engine/core/errors.h"
-#include "engine/module/parse_args.h"
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/links.h"
 #include "ext/pgsql/notices.h"
@@ -26,13 +25,6 @@ void fn_link_text(Call& call) {
         const char* text = describe(link->handle());
         call.returns(String(text != nullptr ? std::string_view(text) : std::string_view()));
     }
-}
-
-// The functions that read their link with the argument parser, whose messages they give.
-Resource<PgsqlLink> parsed_link(Call& call) {
-    ValueRef link;
-    if (vorn_parse_args(call, "r", link) != Status::ok) return {};
-    return call.resource<PgsqlLink>(0);
 }
 
 }  // namespace
@@ -70,11 +62,12 @@ void fn_pg_last_notice(Call& call) {
 }
 
 void fn_pg_connection_status(Call& call) {
-    if (const auto link = parsed_link(call)) call.returns(static_cast<Long>(PQstatus(link->handle())));
+    if (const auto link = pgsql_parsed_resource<PgsqlLink>(call))
+        call.returns(static_cast<Long>(PQstatus(link->handle())));
 }
 
 void fn_pg_connection_reset(Call& call) {
-    if (const auto link = parsed_link(call)) call.returns(link->connection().reset());
+    if (const auto link = pgsql_parsed_resource<PgsqlLink>(call)) call.returns(link->connection().reset());
 }
 
 // The file stays open until the request ends, whatever pg_untrace does, and the trace ends first.

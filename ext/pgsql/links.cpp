@@ -4,11 +4,13 @@
 #include <array>
 
 #include "engine/core/errors.h"
+#include "engine/module/open_links.h"
 #include "engine/module/persistent.h"
 #include "engine/module/request_links.h"
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/notices.h"
 #include "ext/pgsql/settings.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -74,10 +76,6 @@ std::optional<LinkRequest> read_request(Call& call) {
     return request;
 }
 
-bool holds_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
-}
-
 // libpq would see a text cut at its NUL, and a suffix that the script added to outside input would be lost.
 std::shared_ptr<PgsqlConnection> open_connection(Call& call, const PgsqlTarget& target) {
     std::string error;
@@ -99,12 +97,12 @@ std::shared_ptr<PgsqlConnection> open_connection(Call& call, const PgsqlTarget& 
 
 bool refuse_beyond_limits(Call& call, bool persistent) {
     const PgsqlSettings& settings = *pgsql_settings;
-    if (settings.max_links != -1 && pgsql_link_count() >= settings.max_links) {
+    if (vorn_link_limit_reached(pgsql_link_count(), settings.max_links)) {
         vorn_report_error(Level::warning, "%s() cannot create new link. Too many open links (%d)",
                           call.name(), pgsql_link_count());
         return true;
     }
-    if (persistent && settings.max_persistent != -1 && pgsql_persistent_count() >= settings.max_persistent) {
+    if (persistent && vorn_link_limit_reached(pgsql_persistent_count(), settings.max_persistent)) {
         vorn_report_error(Level::warning, "%s() cannot create new link. Too many open persistent links (%d)",
                           call.name(), pgsql_persistent_count());
         return true;
@@ -164,7 +162,7 @@ Long pgsql_persistent_count() {
 }
 
 Long pgsql_link_count() {
-    return pgsql_persistent_count() + pgsql_open_links();
+    return pgsql_persistent_count() + OpenLink<PgsqlLink>::count();
 }
 
 Resource<PgsqlLink> pgsql_link_argument(Call& call, size_t position) {

@@ -1,6 +1,5 @@
 // pg_query, and the functions that tell of a result as a whole.
 #include "engine/core/errors.h"
-#include "engine/module/parse_args.h"
 #include "engine/value/number_text.h"
 #include "ext/pgsql/functions.h"
 #include "ext/pgsql/links.h"
@@ -37,12 +36,6 @@ Long field_count(const PGresult* result) {
 // libpq counts the rows of a select too; a count past the largest integer is the largest.
 Long affected_count(PGresult* result) {
     return read_long(PQcmdTuples(result)).value;
-}
-
-Resource<PgsqlResult> parsed_result(Call& call) {
-    ValueRef result;
-    if (vorn_parse_args(call, "r", result) != Status::ok) return {};
-    return call.resource<PgsqlResult>(0);
 }
 
 }  // namespace
@@ -98,13 +91,13 @@ void fn_pg_last_oid(Call& call) {
 }
 
 void fn_pg_result_status(Call& call) {
-    if (const auto result = parsed_result(call))
+    if (const auto result = pgsql_parsed_resource<PgsqlResult>(call))
         call.returns(static_cast<Long>(PQresultStatus(result->result())));
 }
 
 // Every record holds a result; the false branch stays for what the function has always answered.
 void fn_pg_result_error(Call& call) {
-    const auto result = parsed_result(call);
+    const auto result = pgsql_parsed_resource<PgsqlResult>(call);
     if (!result) return;
     if (result->result() == nullptr) return call.returns(false);
     call.returns(String(PQresultErrorMessage(result->result())));

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/module/open_links.h"
 #include "engine/module/resources.h"
 #include "ext/pgsql/connection.h"
 
@@ -14,8 +15,8 @@ class PgsqlLink final : public ResourceObject {
 public:
     static constexpr const char* resource_label = "PostgreSQL link";
 
-    PgsqlLink(std::shared_ptr<PgsqlConnection> connection, bool persistent);
-    ~PgsqlLink() override;
+    PgsqlLink(std::shared_ptr<PgsqlConnection> connection, bool persistent)
+        : connection_(std::move(connection)), persistent_(persistent), counted_(!persistent) {}
 
     const char* type_name() const override { return persistent_ ? "pgsql link persistent" : "pgsql link"; }
 
@@ -27,10 +28,8 @@ public:
 private:
     std::shared_ptr<PgsqlConnection> connection_;
     bool persistent_;
+    OpenLink<PgsqlLink> counted_;
 };
-
-// The links of this process that are not persistent: all of them belong to the running request.
-Long pgsql_open_links();
 
 class PgsqlResult final : public ResourceObject {
 public:

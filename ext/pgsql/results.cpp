@@ -9,6 +9,7 @@
 #include "ext/pgsql/settings.h"
 #include "main/core_settings.h"
 #include "main/slashes.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -75,7 +76,7 @@ std::optional<Array> fetch_into(Call& call, Long default_type) {
 // libpq folds the name's case unless it is in double quotes. A COPY's result has columns without names, in
 // which PQfnumber would read through a null pointer: it has no column of any name.
 Long column_named(const PGresult* result, const String& name) {
-    if (name.view().find('\0') != std::string_view::npos) return -1;
+    if (holds_nul(name)) return -1;
     if (PQnfields(result) > 0 && PQfname(result, 0) == nullptr) return -1;
     return PQfnumber(result, name.c_str());
 }

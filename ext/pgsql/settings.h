@@ -14,7 +14,8 @@ namespace kiv {
 
 class PgsqlConnection;
 
-// Limits of -1 are none; any other negative limit refuses every connect.
+// The limits as vorn_link_limit_reached reads them: -1 is none, and any other negative one refuses every
+// connect.
 struct PgsqlSettings {
     bool allow_persistent = true;  // off makes persistent connects ordinary ones
     Long max_persistent = -1;

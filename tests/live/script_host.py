@@ -16,6 +16,11 @@ function show() { foreach (func_get_args() as $value) { var_export($value); echo
 """
 
 
+def kiv_text(text):
+    """The text as a single-quoted literal of a script."""
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+
+
 class ScriptTest(unittest.TestCase):
     """Gives each test `self.root`, and in it the folder `self.site`, in which its scripts run."""
 

@@ -1,11 +1,13 @@
 """Text drawn through Apache with bitmap, TrueType and Type 1 fonts, and the fonts that scripts name relatively."""
 
+import os
 import pathlib
 import struct
 import subprocess
 import unittest
 
 from apache import PATIENCE, ApacheTestCase
+from script_host import ScriptTest
 
 DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu")
 NIMBUS = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"
@@ -62,6 +64,17 @@ class TextTest(ApacheTestCase):
         self.assertEqual(len(sans.text.split(",")), 8, sans.text)
         self.assertNotEqual(sans.text, serif.text)
         self.assertEqual(sans.text, again.text)
+
+
+class EncodingFiles(ScriptTest):
+    def test_an_encoding_file_is_read_only_when_it_is_a_regular_file(self):
+        # Opening a FIFO would wait for a writer, beyond any time limit.
+        os.mkfifo(self.site / "fifo.enc")
+        output = self.run_scripts(f"""
+            $f = imagepsloadfont("{NIMBUS}");
+            show(imagepsencodefont($f, "fifo.enc"), imagepsencodefont($f, "/dev/zero"));""")
+        self.assertEqual(output, "[Couldn't load encoding vector from fifo.enc]"
+                                 "[Couldn't load encoding vector from /dev/zero]false false")
 
 
 if __name__ == "__main__":

@@ -7,12 +7,7 @@ import unittest
 
 from apache import Apache
 from databases import MariaDb, hostile_texts
-from script_host import ScriptTest
-
-
-def kiv_text(text):
-    """The text as a single-quoted literal of a script."""
-    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+from script_host import ScriptTest, kiv_text
 
 
 class MysqlTest(ScriptTest):

@@ -40,6 +40,20 @@ class PdfTest(ScriptTest):
         read_pdf(self, data)
         return output, data
 
+    def assert_fatal_errors(self, cases, last):
+        """Runs each body of `cases` in a request of its own, on $p with a page open, and then `last`: each body
+        must end its script with the kit's fatal error, whose text ends in the case's message. Gives what
+        `last` printed after its "<"."""
+        scripts = [f'echo "<";\n$p = pdf_new(); pdf_open_file($p); pdf_begin_page($p, 100, 100);\n{body}\n'
+                   'echo "not reached";' for body in cases] + [last]
+        pieces = self.run_scripts(*scripts).split("<")[1:]
+        self.assertEqual(len(pieces), len(cases) + 1)
+        for (body, message), piece in zip(cases.items(), pieces):
+            with self.subTest(body):
+                self.assertRegex(piece, r"^\s*Fatal error: PDFlib error: .*" + re.escape(message))
+                self.assertNotIn("not reached", piece)
+        return pieces[-1]
+
 
 class Results(PdfTest):
     def test_exact_results_of_fonts_values_and_bookmarks(self):
@@ -160,16 +174,7 @@ class Results(PdfTest):
             "pdf_end_page($p); pdf_begin_page($p, 0, 10);": "width and height must be greater than 0",
             "pdf_set_info($p, \"\\0x\", 'y');": "Illegal value for an information key",
         }
-        scripts = [f'echo "<";\n$p = pdf_new(); pdf_open_file($p); pdf_begin_page($p, 100, 100);\n{body}\necho "not reached";'
-                   for body in cases] + ['echo "<", pdf_get_majorversion(), ">";']
-        output = self.run_scripts(*scripts)
-        pieces = output.split("<")[1:]
-        self.assertEqual(len(pieces), len(cases) + 1)
-        for (body, message), piece in zip(cases.items(), pieces):
-            with self.subTest(body):
-                self.assertRegex(piece, r"^\s*Fatal error: PDFlib error: .*" + re.escape(message))
-                self.assertNotIn("not reached", piece)
-        self.assertEqual(pieces[-1], "4>")
+        self.assertEqual(self.assert_fatal_errors(cases, 'echo "<", pdf_get_majorversion(), ">";'), "4>")
 
 
 class Documents(PdfTest):

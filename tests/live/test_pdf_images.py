@@ -301,16 +301,8 @@ class Images(PdfTest):
             "pdf_end_page($p); $t = pdf_begin_template($p, 9, 9); pdf_end_template($p); pdf_begin_page($p, 9, 9);"
             " pdf_add_thumbnail($p, $t);": "A thumbnail must be a Gray, RGB or Indexed",
         }
-        scripts = [f'echo "<";\n$p = pdf_new(); pdf_open_file($p); pdf_begin_page($p, 100, 100);\n{body}\necho "not reached";'
-                   for body in cases] + ['$p = pdf_new(); pdf_open_file($p); pdf_begin_page($p, 9, 9); '
-                                         'echo "<", pdf_open_png($p, "rgb.png"), ">";']
-        output = self.run_scripts(*scripts)
-        pieces = output.split("<")[1:]
-        self.assertEqual(len(pieces), len(cases) + 1)
-        for (body, message), piece in zip(cases.items(), pieces):
-            with self.subTest(body):
-                self.assertRegex(piece, r"^\s*Fatal error: PDFlib error: .*" + re.escape(message))
-        self.assertEqual(pieces[-1], "1>")
+        last = '$p = pdf_new(); pdf_open_file($p); pdf_begin_page($p, 9, 9); echo "<", pdf_open_png($p, "rgb.png"), ">";'
+        self.assertEqual(self.assert_fatal_errors(cases, last), "1>")
 
 
 # Three pages of images, each page with a thumbnail, written by `make($p)` once the output is open.

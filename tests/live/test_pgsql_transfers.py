@@ -8,15 +8,10 @@ import unittest
 
 from apache import Apache
 from databases import SERVICE_USER, PostgreSql
-from script_host import ScriptTest
+from script_host import ScriptTest, kiv_text
 
 # Makes a script's warnings and notices show, since every notice of the module is level 8.
 ALL_REPORTS = "error_reporting=2047"
-
-
-def kiv_text(text):
-    """The text as a single-quoted literal of a script."""
-    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
 
 
 class TransferTest(ScriptTest):

@@ -2,28 +2,17 @@
 #include <gd.h>
 
 #include <climits>
-#include <memory>
 #include <optional>
 
+#include "engine/module/library_handle.h"
 #include "ext/pdf/kit/image_readers.h"
 #include "ext/standard/images/gif_frames.h"
 
 namespace kiv {
 namespace {
 
-struct GdImageDestroy {
-    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
-};
-
 // An LZW code takes 3 bits at least and stands for 4096 pixels at most.
 constexpr std::uint64_t most_pixels_a_byte = 4096 * 8 / 3;
-
-// The pixels of the first image, whose size libgd allocates before it reads a pixel.
-std::optional<std::uint64_t> first_image_pixels(std::string_view data) {
-    const std::optional<GifFrameSize> frame = kiv_gif_first_frame_size(data);
-    if (!frame) return std::nullopt;
-    return std::uint64_t{frame->width} * frame->height;
-}
 
 }  // namespace
 
@@ -31,12 +20,12 @@ PdfImageRead pdf_read_gif(std::string_view data) {
     if (!data.starts_with("GIF87a") && !data.starts_with("GIF89a"))
         return PdfImageRead::refused("not a GIF file");
     // The declared size is checked first, since libgd allocates the image from it before reading a pixel.
-    const std::optional<std::uint64_t> pixels = first_image_pixels(data);
+    const std::optional<std::uint64_t> pixels = kiv_gif_first_image_pixels(data);
     if (data.size() > INT_MAX || pixels > pdf_most_image_bytes)
         return PdfImageRead::refused("the GIF image is too large");
     if (pixels > most_pixels_a_byte * data.size())
         return PdfImageRead::refused("the GIF file is too short for its size");
-    const std::unique_ptr<gdImage, GdImageDestroy> decoded(
+    const LibraryHandle<gdImage, gdImageDestroy> decoded(
         gdImageCreateFromGifPtr(static_cast<int>(data.size()), const_cast<char*>(data.data())));
     if (!decoded) return PdfImageRead::refused("the GIF file is damaged");
     const gdImage& gd = *decoded;

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "ext/pdf/kit/image_readers.h"
+#include "ext/standard/images/byte_fields.h"
 #include "ext/standard/images/jpeg_markers.h"
 
 namespace kiv {
@@ -42,7 +43,7 @@ unsigned byte_at(std::string_view data, size_t at) {
 }
 
 unsigned word_at(std::string_view data, size_t at) {
-    return byte_at(data, at) << 8 | byte_at(data, at + 1);
+    return ByteOrder::big().u16(data, at);
 }
 
 // The JFIF density: units 1 are dots per inch, 2 dots per centimetre, and 0 only an aspect ratio.

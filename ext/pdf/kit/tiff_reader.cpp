@@ -7,9 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "engine/module/library_handle.h"
 #include "ext/pdf/kit/image_readers.h"
 
 namespace kiv {
@@ -77,22 +77,17 @@ int ignore_warning(TIFF* /*tiff*/, void* /*user_data*/, const char* /*module*/, 
     return 1;
 }
 
-struct TiffClose {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
+using TiffHandle = LibraryHandle<TIFF, TIFFClose>;
 
-std::unique_ptr<TIFF, TiffClose> open_tiff(TiffInput& input) {
-    const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+TiffHandle open_tiff(TiffInput& input) {
+    const LibraryHandle<TIFFOpenOptions, TIFFOpenOptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(pdf_most_image_bytes));
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_first_error, &input);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, &input);
-    return std::unique_ptr<TIFF, TiffClose>(TIFFClientOpenExt("image", "rm", &input, read_input, refuse_write,
-                                                              seek_input, close_input, size_of_input,
-                                                              map_nothing, unmap_nothing, options.get()));
+    return TiffHandle(TIFFClientOpenExt("image", "rm", &input, read_input, refuse_write, seek_input,
+                                        close_input, size_of_input, map_nothing, unmap_nothing,
+                                        options.get()));
 }
 
 bool is_gray(TIFF* tiff) {

@@ -18,4 +18,11 @@ struct GifFrameSize {
 // allocates. The signature is not looked at.
 std::optional<GifFrameSize> kiv_gif_first_frame_size(std::string_view data);
 
+// The pixels of that image, which libgd allocates before it reads one.
+inline std::optional<std::uint64_t> kiv_gif_first_image_pixels(std::string_view data) {
+    const std::optional<GifFrameSize> frame = kiv_gif_first_frame_size(data);
+    if (!frame) return std::nullopt;
+    return std::uint64_t{frame->width} * frame->height;
+}
+
 }  // namespace kiv

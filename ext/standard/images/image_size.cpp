@@ -118,11 +118,6 @@ ImageSize png_size(HeaderReader& reader) {
 
 constexpr unsigned char last_app = 0xEF;
 
-// C0 to CF but C4 (Huffman tables), C8 (reserved) and CC (arithmetic coding conditions).
-constexpr bool is_frame_header(unsigned char marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 // Any byte but 0xFF is taken as a marker, with or without a 0xFF before it. Nine bytes of fill end the image.
 unsigned char next_marker(HeaderReader& reader) {
     constexpr int most_fill = 9;
@@ -162,7 +157,7 @@ std::optional<ImageSize> jpeg_size(HeaderReader& reader, std::vector<AppSegment>
         vorn_poll_interrupt();
         const unsigned char marker = next_marker(reader);
         if (marker == jpeg::end_of_image || marker == jpeg::start_of_scan) return size;
-        if (is_frame_header(marker) && !size) {
+        if (jpeg::is_frame_header(marker) && !size) {
             const auto header = reader.read<frame_header_length>();
             size = ImageSize{.kind = ImageKind::jpeg,
                              .width = big.u16(header, 5),

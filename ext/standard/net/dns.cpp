@@ -10,6 +10,7 @@
 #include "engine/core/ascii.h"
 #include "engine/module/call.h"
 #include "ext/standard/net/functions.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -23,11 +24,6 @@ constexpr RecordType record_types[] = {
     {"A", ns_t_a},     {"NS", ns_t_ns},   {"MX", ns_t_mx},       {"PTR", ns_t_ptr},
     {"ANY", ns_t_any}, {"SOA", ns_t_soa}, {"CNAME", ns_t_cname},
 };
-
-// The C library would look up another name than the one given.
-bool holds_nul(const String& name) {
-    return name.up_to_nul().size() != name.size();
-}
 
 // As dotted quads, in the order of the host database.
 std::vector<String> addresses_of(const String& name) {

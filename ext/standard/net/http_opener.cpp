@@ -13,6 +13,7 @@
 #include "main/files/host_connection.h"
 #include "main/url_coding.h"
 #include "main/version.h"
+#include "platform/c_string.h"
 
 namespace kiv {
 namespace {
@@ -24,7 +25,7 @@ constexpr std::string_view scheme_prefix = "http://";
 std::optional<UrlParts> parse_http_url(std::string_view url) {
     std::optional<UrlParts> parts = kiv_url_parse(url);
     // A redirect can bring a NUL, at which the parser has stopped.
-    if (!parts || url.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!parts || holds_nul(url)) return std::nullopt;
     if (!stays_on_one_line(
             String::concat({parts->host.value_or(""), parts->path, parts->query.value_or("")}))) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "engine/value/number_text.h"
 #include "ext/standard/net/functions.h"
 #include "ext/standard/net/socket_stream.h"
+#include "platform/c_string.h"
 #include "platform/error_text.h"
 
 namespace kiv {
@@ -42,7 +43,7 @@ Connection connect_to(const SocketAddress& address, int type, microseconds limit
 // With port 0 the host is the path of a local socket.
 Connection connect_to(std::string_view host, std::uint16_t port, microseconds limit) {
     constexpr std::string_view datagram_prefix = "udp://";
-    if (host.find('\0') != std::string_view::npos) return {.error = EINVAL};
+    if (holds_nul(host)) return {.error = EINVAL};
     if (port == 0) return connect_to(SocketAddress::local(host), SOCK_STREAM, limit);
 
     const bool datagrams = host.starts_with(datagram_prefix);

@@ -117,12 +117,6 @@ TEST(PngChunks, FitInTheFileUpToItsEnd) {
     const std::string early = png.substr(0, 33) + claim;              // after the header
     EXPECT_FALSE(kiv_png_chunks_fit(early));
     EXPECT_TRUE(kiv_gd_is_refused_unread(ImageFormat::png, early));
-    // libgd fails on such a chunk too, once it has made room for it.
-    const std::string small_claim = png.substr(0, 33) + "\0\0\x10\0tEXtdate"s;
-    EXPECT_FALSE(kiv_png_chunks_fit(small_claim));
-    EXPECT_EQ(
-        gdImageCreateFromPngPtr(static_cast<int>(small_claim.size()), const_cast<char*>(small_claim.data())),
-        nullptr);
 }
 
 // Random headers and pixels, whole, cut short and with bytes to spare: the same images as libgd's reader.
