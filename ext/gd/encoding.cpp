@@ -37,7 +37,10 @@ bool kiv_gd_write_file(Call& call, const Path& admitted, const char* shown, std:
         call.fail("%s: unable to open '%s' for writing", call.name(), shown);
         return false;
     }
-    write_all(file.get(), bytes);
+    if (write_all(file.get(), bytes) != bytes.size()) {
+        call.fail("%s: unable to write '%s'", call.name(), shown);
+        return false;
+    }
     return true;
 }
 
