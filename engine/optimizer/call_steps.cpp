@@ -59,6 +59,12 @@ void push_argument(ValueRef argument) {
     std::construct_at(executor.arguments.claim(1), std::move(argument));
 }
 
+// A box for the contents of a step's temporary, which is left empty. Moving straight from the frame spares
+// the copy in between.
+ValueRef box_temporary(Value& temporary) {
+    return ValueRef::adopt(new Value(std::move(temporary)));
+}
+
 enum class Sending {
     by_value,
     ask_callee,
@@ -87,8 +93,10 @@ Step* send(Frame& frame, Step* step) {
         if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
             return fall_back(frame, step);
 
-        if (sending == Sending::lend &&
-            (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
+        if (from == From::temporary) {
+            push_argument(box_temporary(frame.at<Value>(step->a.offset)));
+        } else if (sending == Sending::lend &&
+                   (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
             push_argument(*frame.at<ValueRef*>(step->a.offset));
         } else {
             push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null()
@@ -107,18 +115,35 @@ std::span<ValueRef> arguments_of(const Step* call) {
     return {executor.arguments.top() - call->number, call->number};
 }
 
-[[gnu::always_inline]] inline Frame& enter(Frame& frame, Step* step, FunctionRecord& function,
-                                           ValueRef object) {
-    frame.current = step->instruction;
-    Frame& callee =
-        Frame::enter_function(function, arguments_of(step), std::move(object), result_slot(frame, step));
+// The object of a method call is taken from where `object` points; no holder of one may live on in these, or
+// the calls at their ends could not be jumps.
+ValueRef take_object(ValueRef* object) {
+    return object != nullptr ? std::move(*object) : ValueRef();
+}
+
+// A call that can enter its callee quickly makes no call of its own, and so need not save registers; one that
+// cannot is made by the general entry.
+[[gnu::noinline]] Step* enter_checking(Frame& frame, Step* step, FunctionRecord& function, ValueRef* object) {
+    Frame& callee = Frame::enter_function(&frame, function, arguments_of(step), take_object(object),
+                                          result_slot(frame, step));
     callee.resume = step + 1;
-    return callee;
+    return proceed(callee, entry_step(callee, step->number));
+}
+
+[[gnu::always_inline]] inline Step* enter(Frame& frame, Step* step, FunctionRecord& function,
+                                          ValueRef* object) {
+    frame.current = step->instruction;
+    Routine* routine = function.code->routine.get();
+    if (routine == nullptr || !Frame::can_start(frame, *routine)) [[unlikely]]
+        return enter_checking(frame, step, function, object);
+    Frame& callee = Frame::enter_quickly(frame, *routine, function, arguments_of(step), take_object(object),
+                                         result_slot(frame, step));
+    callee.resume = step + 1;
+    return proceed(callee, entry_step(callee, step->number));
 }
 
 Step* call_user_function(Frame& frame, Step* step) {
-    Frame& callee = enter(frame, step, *step->function, {});
-    return proceed(callee, next_step(callee));
+    return enter(frame, step, *step->function, nullptr);
 }
 
 Step* call_pending(Frame& frame, Step* step) {
@@ -128,8 +153,7 @@ Step* call_pending(Frame& frame, Step* step) {
         return run_plain(frame, step);
     }
     executor.pending_calls.cut_back(&pending);
-    Frame& callee = enter(frame, step, *pending.function, std::move(pending.object));
-    return proceed(callee, next_step(callee));
+    return enter(frame, step, *pending.function, &pending.object);
 }
 
 template <OperandKind result_kind>
@@ -151,8 +175,23 @@ Step* call_internal_function(Frame& frame, Step* step) {
     return resume != nullptr ? proceed(*caller, resume) : nullptr;
 }
 
+// A temporary is moved into the result, and so needs no release.
+void give_temporary(Frame& frame, Value& temporary) {
+    if (frame.gives_value) {
+        std::construct_at(&frame.result->temporary, std::move(temporary));
+    } else if (frame.result != nullptr) {
+        frame.result->put(Variable::result(box_temporary(temporary)));
+    } else {
+        std::destroy_at(&temporary);
+    }
+}
+
 template <From from>
 Step* return_value(Frame& frame, Step* step) {
+    if constexpr (from == From::temporary) {
+        give_temporary(frame, frame.at<Value>(step->a.offset));
+        return leave(frame);
+    }
     {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
