@@ -186,10 +186,23 @@ void give_temporary(Frame& frame, Value& temporary) {
     }
 }
 
+// A literal's copy is made where it goes.
+void give_constant(Frame& frame, const Value& constant) {
+    if (frame.gives_value) {
+        std::construct_at(&frame.result->temporary, constant.copy());
+    } else if (frame.result != nullptr) {
+        frame.result->put(Variable::result(ValueRef::adopt(new Value(constant.copy()))));
+    }
+}
+
 template <From from>
 Step* return_value(Frame& frame, Step* step) {
     if constexpr (from == From::temporary) {
         give_temporary(frame, frame.at<Value>(step->a.offset));
+        return leave(frame);
+    }
+    if constexpr (from == From::constant) {
+        give_constant(frame, *step->a.constant);
         return leave(frame);
     }
     {
