@@ -80,30 +80,45 @@ bool only_looks_at_last_argument(const FunctionRecord& function) {
            std::ranges::find(names, std::string_view(function.name)) != std::end(names);
 }
 
+// Pushes a as a by-value argument, unless the plain handlers must send it.
+template <From from, Sending sending>
+[[gnu::always_inline]] inline bool push_value(Frame& frame, const Step* step) {
+    Reader<from> argument(frame, step->a);
+    if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
+        return false;
+    if (from == From::temporary) {
+        push_argument(box_temporary(frame.at<Value>(step->a.offset)));
+    } else if (sending == Sending::lend &&
+               (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
+        push_argument(*frame.at<ValueRef*>(step->a.offset));
+    } else {
+        push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null()
+                                                                         : argument.take_stored());
+    }
+    argument.release_scalar();
+    return true;
+}
+
+template <From from, Sending sending>
+[[gnu::noinline]] Step* send_slowly(Frame& frame, Step* step) {
+    if (!push_value<from, sending>(frame, step)) [[unlikely]]
+        return fall_back(frame, step);
+    return proceed(frame, step + 1);
+}
+
+// As send_and_call does, a temporary's box comes from the cache or is made apart.
 template <From from, Sending sending>
 Step* send(Frame& frame, Step* step) {
-    {
-        Reader<from> argument(frame, step->a);
-        if (sending == Sending::ask_callee && pending_call_takes_reference(step->number)) {
-            // A local can be bound as it is, but the way to a member was found for reading.
-            const bool is_local = from == From::location && !frame.is_register(step->a.offset);
-            return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step)
-                                                                             : fall_back(frame, step);
-        }
-        if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
-            return fall_back(frame, step);
-
-        if (from == From::temporary) {
-            push_argument(box_temporary(frame.at<Value>(step->a.offset)));
-        } else if (sending == Sending::lend &&
-                   (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
-            push_argument(*frame.at<ValueRef*>(step->a.offset));
-        } else {
-            push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null()
-                                                                             : argument.take_stored());
-        }
-        argument.release_scalar();
+    if (sending == Sending::ask_callee && pending_call_takes_reference(step->number)) {
+        // A local can be bound as it is, but the way to a member was found for reading.
+        const bool is_local = from == From::location && !frame.is_register(step->a.offset);
+        return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step)
+                                                                         : fall_back(frame, step);
     }
+    if (from == From::temporary && !heap::has_cached_block(sizeof(Value))) [[unlikely]]
+        return send_slowly<from, sending>(frame, step);
+    if (!push_value<from, sending>(frame, step)) [[unlikely]]
+        return fall_back(frame, step);
     return proceed(frame, step + 1);
 }
 
@@ -144,6 +159,27 @@ ValueRef take_object(ValueRef* object) {
 
 Step* call_user_function(Frame& frame, Step* step) {
     return enter(frame, step, *step->function, nullptr);
+}
+
+// Nothing has changed when the sending falls back, and the plain handlers then send and call.
+template <From from>
+[[gnu::always_inline]] inline Step* send_and_enter(Frame& frame, Step* step) {
+    if (!push_value<from, Sending::by_value>(frame, step)) [[unlikely]]
+        return fall_back(frame, step);
+    return enter(frame, step, *step->function, nullptr);
+}
+
+template <From from>
+[[gnu::noinline]] Step* send_and_call_slowly(Frame& frame, Step* step) {
+    return send_and_enter<from>(frame, step);
+}
+
+// A temporary's box comes from the cache, or else it is made apart, so that the usual way saves no registers.
+template <From from>
+Step* send_and_call(Frame& frame, Step* step) {
+    if (from == From::temporary && !heap::has_cached_block(sizeof(Value))) [[unlikely]]
+        return send_and_call_slowly<from>(frame, step);
+    return send_and_enter<from>(frame, step);
 }
 
 Step* call_pending(Frame& frame, Step* step) {
@@ -302,6 +338,10 @@ Step* send_reference(Frame& frame, Step* step) {
     if (location == Frame::unbound() || !executor.arguments.has_room(1)) return fall_back(frame, step);
     push_argument(vorn_make_reference(*location));
     return step + 1;
+}
+
+StepHandler* send_and_call_handler(const Source& a) {
+    return specialize(a, []<From from> { return send_and_call<from>; });
 }
 
 StepHandler* call_handler(const Step& step) {
