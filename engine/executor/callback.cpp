@@ -57,11 +57,11 @@ template <class Result>
     const bool pushed = push_arguments(function.arg_types, arguments, separation);
     if (pushed && !function.is_internal()) {
         ValueRef self = callee.object != nullptr ? vorn_make_reference(*callee.object) : ValueRef();
-        Frame& frame = Frame::enter_function(function, activation.arguments(), std::move(self),
-                                             activation.result_slot());
+        Frame& frame = Frame::enter_function(executor.frame, function, activation.arguments(),
+                                             std::move(self), activation.result_slot());
         if constexpr (std::same_as<Result, Value>) {
             frame.gives_value = true;
-            return activation.run_to_value();
+            return activation.run_to_value(arguments.size());
         } else {
             return activation.run();
         }

@@ -42,7 +42,7 @@ void call(Frame& frame, const Instruction& instruction, PendingCall callee) {
         if (callee.object && !callee.object->is_ref()) {
             vorn_report_error(Level::warning, "Problem with method call - please report this bug");
         }
-        Frame::enter_function(*callee.function, arguments, std::move(callee.object), result);
+        Frame::enter_function(&frame, *callee.function, arguments, std::move(callee.object), result);
         return;
     }
     Value value = callee.function != nullptr

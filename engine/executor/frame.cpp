@@ -11,7 +11,10 @@ Frame& Frame::enter_file(OpArray& code, Slot* result) {
     const std::span<ValueRef> arguments =
         running_arguments(executor.internal_call).value_or(std::span<ValueRef>());
     Scope& scope = active_scope();
-    Frame& frame = push(routine_of(code), nullptr, result);
+    Routine& routine = routine_of(code);
+    Frame& frame = push(executor.frame, routine, nullptr, result);
+    std::fill(&frame.at<ValueRef*>(routine.locations_offset), &frame.at<ValueRef*>(routine.storage_offset),
+              unbound());
     frame.arguments = arguments.data();
     frame.argument_count = static_cast<std::uint32_t>(arguments.size());
     scope.attach(frame);

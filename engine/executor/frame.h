@@ -29,10 +29,18 @@ struct Frame {
     static constexpr std::uint32_t greatest_depth = 50'000;
     static constexpr std::uint32_t register_count = 32;
 
-    // Makes a new frame the running one. Its result goes to `result`, or is dropped if that is null.
-    static Frame& enter_function(FunctionRecord& function, std::span<ValueRef> arguments, ValueRef object,
-                                 Slot* result);
+    // Makes a new frame the running one, called from `caller`, which is the running one. Its result goes to
+    // `result`, or is dropped if that is null.
+    static Frame& enter_function(Frame* caller, FunctionRecord& function, std::span<ValueRef> arguments,
+                                 ValueRef object, Slot* result);
     static Frame& enter_file(OpArray& code, Slot* result);
+
+    // Whether a call from `caller` can enter the routine without anything unusual: no interrupt waits, the
+    // stacks have room, and the routine does not name $GLOBALS. enter_quickly then neither reports nor calls
+    // out; else enter_function does it all.
+    static bool can_start(const Frame& caller, const Routine& routine);
+    static Frame& enter_quickly(Frame& caller, Routine& routine, FunctionRecord& function,
+                                std::span<ValueRef> arguments, ValueRef object, Slot* result);
 
     // Ends the running frame: a function's variables are released, and then its arguments.
     void leave();
@@ -107,7 +115,10 @@ struct Frame {
     std::uint32_t depth;
 
 private:
-    static Frame& push(Routine& routine, FunctionRecord* function, Slot* result);
+    static Frame& push(Frame* caller, Routine& routine, FunctionRecord* function, Slot* result);
+    static Frame& lay_out(Frame* caller, Routine& routine, FunctionRecord* function, Slot* result);
+    template <bool may_name_globals>
+    static Frame& start_function(Frame& frame, std::span<ValueRef> arguments, ValueRef object);
     ValueRef& create_local(LocalNumber local, ValueRef value);
     void add_globals_variable();
     void leave_scope();
@@ -119,14 +130,24 @@ inline void pop_arguments(ValueRef* first) {
     executor.arguments.cut_back(first);
 }
 
-[[gnu::always_inline]] inline Frame& Frame::push(Routine& routine, FunctionRecord* function, Slot* result) {
+// The locations are left to the caller.
+[[gnu::always_inline]] inline Frame& Frame::push(Frame* caller, Routine& routine, FunctionRecord* function,
+                                                 Slot* result) {
     vorn_poll_interrupt();
-    Frame* caller = executor.frame;
-    const std::uint32_t depth = caller != nullptr ? caller->depth + 1 : 0;
-    if (depth > greatest_depth) [[unlikely]]
+    if (caller != nullptr && caller->depth >= greatest_depth) [[unlikely]]
         report_stack_overflow();
     executor.frames.make_room(routine.register_offset(register_count));
+    return lay_out(caller, routine, function, result);
+}
 
+[[gnu::always_inline]] inline bool Frame::can_start(const Frame& caller, const Routine& routine) {
+    return vorn_interrupt_requested == 0 && caller.depth < greatest_depth &&
+           executor.frames.has_room(routine.register_offset(register_count)) &&
+           routine.globals_local == no_local;
+}
+
+[[gnu::always_inline]] inline Frame& Frame::lay_out(Frame* caller, Routine& routine, FunctionRecord* function,
+                                                    Slot* result) {
     Frame& frame = *::new (executor.frames.claim(routine.frame_size)) Frame;
     frame.routine = &routine;
     frame.function = function;
@@ -137,35 +158,50 @@ inline void pop_arguments(ValueRef* first) {
     frame.current = frame.next = routine.code.instructions.data();
     frame.storage_end = frame.storage();
     frame.scope = nullptr;
-    frame.depth = depth;
-    std::fill(&frame.at<ValueRef*>(routine.locations_offset), &frame.at<ValueRef*>(routine.storage_offset),
-              unbound());
+    frame.depth = caller != nullptr ? caller->depth + 1 : 0;
     executor.frame = &frame;
     return frame;
 }
 
-[[gnu::always_inline]] inline Frame& Frame::enter_function(FunctionRecord& function,
-                                                           std::span<ValueRef> arguments, ValueRef object,
-                                                           Slot* result) {
-    Routine& routine = routine_of(*function.code);
-    Frame& frame = push(routine, &function, result);
+template <bool may_name_globals>
+[[gnu::always_inline]] inline Frame& Frame::start_function(Frame& frame, std::span<ValueRef> arguments,
+                                                           ValueRef object) {
+    const Routine& routine = *frame.routine;
     frame.arguments = arguments.data();
     frame.argument_count = static_cast<std::uint32_t>(arguments.size());
 
-    ValueRef** locations = &frame.at<ValueRef*>(routine.locations_offset);
-    if (object) locations[this_local] = std::construct_at(frame.storage_end++, std::move(object));
-    if (routine.globals_local != no_local) [[unlikely]]
-        frame.add_globals_variable();
+    // By value or by reference, a new parameter shares the box of its argument. Its location is set here,
+    // and only those of the other locals are filled.
+    ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
+    ValueRef** const parameters = locations + routine.first_parameter;
+    const std::uint32_t bound = routine.bound_parameters(arguments.size());
+    std::fill(locations, parameters, unbound());
+    std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
 
-    // By value or by reference, a new parameter shares the box of its argument.
-    const size_t bound = std::min<size_t>(arguments.size(), routine.direct_parameters);
+    if (object) locations[this_local] = std::construct_at(frame.storage_end++, std::move(object));
+    if (may_name_globals && routine.globals_local != no_local) [[unlikely]]
+        frame.add_globals_variable();
     ValueRef* storage = frame.storage_end;
-    locations += routine.first_parameter;
-    for (const ValueRef& argument : arguments.first(bound))
-        *locations++ = std::construct_at(storage++, ValueRef::holding(*argument));
+    for (std::uint32_t number = 0; number < bound; ++number)
+        parameters[number] = std::construct_at(storage++, ValueRef::holding(*arguments[number]));
     frame.storage_end = storage;
     frame.next += bound * instructions_per_parameter;
     return frame;
+}
+
+[[gnu::always_inline]] inline Frame& Frame::enter_function(Frame* caller, FunctionRecord& function,
+                                                           std::span<ValueRef> arguments, ValueRef object,
+                                                           Slot* result) {
+    Frame& frame = push(caller, routine_of(*function.code), &function, result);
+    return start_function<true>(frame, arguments, std::move(object));
+}
+
+[[gnu::always_inline]] inline Frame& Frame::enter_quickly(Frame& caller, Routine& routine,
+                                                          FunctionRecord& function,
+                                                          std::span<ValueRef> arguments, ValueRef object,
+                                                          Slot* result) {
+    Frame& frame = lay_out(&caller, routine, &function, result);
+    return start_function<false>(frame, arguments, std::move(object));
 }
 
 [[gnu::always_inline]] inline void Frame::leave() {

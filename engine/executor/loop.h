@@ -29,14 +29,19 @@ public:
     // Runs that frame to its return.
     ValueRef run();
 
-    // The same for a frame that gives its value.
-    Value run_to_value() {
-        run_frames();
+    // The same for a function that gives its value, entered by a call with so many arguments.
+    Value run_to_value(size_t arguments) {
+        run_frames(first_step(arguments));
         return result_.take_temporary();
     }
 
 private:
-    void run_frames();
+    // That of the frame just entered, or null if it runs the plain instructions.
+    static Step* first_step(size_t arguments) {
+        return executor.frame->routine->fast_code ? entry_step(*executor.frame, arguments) : nullptr;
+    }
+
+    void run_frames(Step* step);
 
     Frame* const frame_ = executor.frame;
     ValueRef* const arguments_ = executor.arguments.top();
@@ -47,15 +52,17 @@ private:
 // Runs a file or an eval string in the active scope.
 ValueRef vorn_execute(OpArray& code);
 
-// Inline, so that a caller that runs many short calls does not pay for a call of its own.
-[[gnu::always_inline]] inline void Activation::run_frames() {
-    while (executor.frame != frame_) {
-        Step* step = executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr;
+// Inline, so that a caller that runs many short calls does not pay for a call of its own. `step` is the first
+// step of the running frame, or null.
+[[gnu::always_inline]] inline void Activation::run_frames(Step* step) {
+    for (;;) {
         if (step == nullptr) execute_instruction(*executor.frame);
         while (step != nullptr) {
             vorn_poll_interrupt();
             step = step->run(*executor.frame, step);
         }
+        if (executor.frame == frame_) return;
+        step = executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr;
     }
 }
 

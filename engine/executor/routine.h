@@ -29,6 +29,11 @@ struct Routine {
     }
     std::uint32_t register_offset(std::uint32_t number) const { return frame_size + number * sizeof(Value); }
 
+    // How many parameters a call with so many arguments binds on entry.
+    std::uint32_t bound_parameters(size_t arguments) const {
+        return static_cast<std::uint32_t>(std::min<size_t>(arguments, direct_parameters));
+    }
+
     OpArray& code;
     std::shared_ptr<FastCode> fast_code;  // null when the optimiser is off
 

@@ -59,6 +59,12 @@ void push_argument(ValueRef argument) {
     std::construct_at(executor.arguments.claim(1), std::move(argument));
 }
 
+// A box for the contents of a step's temporary, which is left empty. Moving straight from the frame spares
+// the copy in between.
+ValueRef box_temporary(Value& temporary) {
+    return ValueRef::adopt(new Value(std::move(temporary)));
+}
+
 enum class Sending {
     by_value,
     ask_callee,
@@ -74,28 +80,45 @@ bool only_looks_at_last_argument(const FunctionRecord& function) {
            std::ranges::find(names, std::string_view(function.name)) != std::end(names);
 }
 
+// Pushes a as a by-value argument, unless the plain handlers must send it.
+template <From from, Sending sending>
+[[gnu::always_inline]] inline bool push_value(Frame& frame, const Step* step) {
+    Reader<from> argument(frame, step->a);
+    if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
+        return false;
+    if (from == From::temporary) {
+        push_argument(box_temporary(frame.at<Value>(step->a.offset)));
+    } else if (sending == Sending::lend &&
+               (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
+        push_argument(*frame.at<ValueRef*>(step->a.offset));
+    } else {
+        push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null()
+                                                                         : argument.take_stored());
+    }
+    argument.release_scalar();
+    return true;
+}
+
+template <From from, Sending sending>
+[[gnu::noinline]] Step* send_slowly(Frame& frame, Step* step) {
+    if (!push_value<from, sending>(frame, step)) [[unlikely]]
+        return fall_back(frame, step);
+    return proceed(frame, step + 1);
+}
+
+// As send_and_call does, a temporary's box comes from the cache or is made apart.
 template <From from, Sending sending>
 Step* send(Frame& frame, Step* step) {
-    {
-        Reader<from> argument(frame, step->a);
-        if (sending == Sending::ask_callee && pending_call_takes_reference(step->number)) {
-            // A local can be bound as it is, but the way to a member was found for reading.
-            const bool is_local = from == From::location && !frame.is_register(step->a.offset);
-            return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step)
-                                                                             : fall_back(frame, step);
-        }
-        if (!argument.is_ready() || !executor.arguments.has_room(1)) [[unlikely]]
-            return fall_back(frame, step);
-
-        if (sending == Sending::lend &&
-            (argument->is_object() || (argument->is_array() && argument->refcount() > 1))) {
-            push_argument(*frame.at<ValueRef*>(step->a.offset));
-        } else {
-            push_argument(argument.is_boxed() && is_uninitialized(*argument) ? ValueRef::null()
-                                                                             : argument.take_stored());
-        }
-        argument.release_scalar();
+    if (sending == Sending::ask_callee && pending_call_takes_reference(step->number)) {
+        // A local can be bound as it is, but the way to a member was found for reading.
+        const bool is_local = from == From::location && !frame.is_register(step->a.offset);
+        return is_local && step->instruction->opcode == OP_SEND_VARIABLE ? send_reference(frame, step)
+                                                                         : fall_back(frame, step);
     }
+    if (from == From::temporary && !heap::has_cached_block(sizeof(Value))) [[unlikely]]
+        return send_slowly<from, sending>(frame, step);
+    if (!push_value<from, sending>(frame, step)) [[unlikely]]
+        return fall_back(frame, step);
     return proceed(frame, step + 1);
 }
 
@@ -107,18 +130,56 @@ std::span<ValueRef> arguments_of(const Step* call) {
     return {executor.arguments.top() - call->number, call->number};
 }
 
-[[gnu::always_inline]] inline Frame& enter(Frame& frame, Step* step, FunctionRecord& function,
-                                           ValueRef object) {
-    frame.current = step->instruction;
-    Frame& callee =
-        Frame::enter_function(function, arguments_of(step), std::move(object), result_slot(frame, step));
+// The object of a method call is taken from where `object` points; no holder of one may live on in these, or
+// the calls at their ends could not be jumps.
+ValueRef take_object(ValueRef* object) {
+    return object != nullptr ? std::move(*object) : ValueRef();
+}
+
+// A call that can enter its callee quickly makes no call of its own, and so need not save registers; one that
+// cannot is made by the general entry.
+[[gnu::noinline]] Step* enter_checking(Frame& frame, Step* step, FunctionRecord& function, ValueRef* object) {
+    Frame& callee = Frame::enter_function(&frame, function, arguments_of(step), take_object(object),
+                                          result_slot(frame, step));
     callee.resume = step + 1;
-    return callee;
+    return proceed(callee, entry_step(callee, step->number));
+}
+
+[[gnu::always_inline]] inline Step* enter(Frame& frame, Step* step, FunctionRecord& function,
+                                          ValueRef* object) {
+    frame.current = step->instruction;
+    Routine* routine = function.code->routine.get();
+    if (routine == nullptr || !Frame::can_start(frame, *routine)) [[unlikely]]
+        return enter_checking(frame, step, function, object);
+    Frame& callee = Frame::enter_quickly(frame, *routine, function, arguments_of(step), take_object(object),
+                                         result_slot(frame, step));
+    callee.resume = step + 1;
+    return proceed(callee, entry_step(callee, step->number));
 }
 
 Step* call_user_function(Frame& frame, Step* step) {
-    Frame& callee = enter(frame, step, *step->function, {});
-    return proceed(callee, next_step(callee));
+    return enter(frame, step, *step->function, nullptr);
+}
+
+// Nothing has changed when the sending falls back, and the plain handlers then send and call.
+template <From from>
+[[gnu::always_inline]] inline Step* send_and_enter(Frame& frame, Step* step) {
+    if (!push_value<from, Sending::by_value>(frame, step)) [[unlikely]]
+        return fall_back(frame, step);
+    return enter(frame, step, *step->function, nullptr);
+}
+
+template <From from>
+[[gnu::noinline]] Step* send_and_call_slowly(Frame& frame, Step* step) {
+    return send_and_enter<from>(frame, step);
+}
+
+// A temporary's box comes from the cache, or else it is made apart, so that the usual way saves no registers.
+template <From from>
+Step* send_and_call(Frame& frame, Step* step) {
+    if (from == From::temporary && !heap::has_cached_block(sizeof(Value))) [[unlikely]]
+        return send_and_call_slowly<from>(frame, step);
+    return send_and_enter<from>(frame, step);
 }
 
 Step* call_pending(Frame& frame, Step* step) {
@@ -128,8 +189,7 @@ Step* call_pending(Frame& frame, Step* step) {
         return run_plain(frame, step);
     }
     executor.pending_calls.cut_back(&pending);
-    Frame& callee = enter(frame, step, *pending.function, std::move(pending.object));
-    return proceed(callee, next_step(callee));
+    return enter(frame, step, *pending.function, &pending.object);
 }
 
 template <OperandKind result_kind>
@@ -151,8 +211,36 @@ Step* call_internal_function(Frame& frame, Step* step) {
     return resume != nullptr ? proceed(*caller, resume) : nullptr;
 }
 
+// A temporary is moved into the result, and so needs no release.
+void give_temporary(Frame& frame, Value& temporary) {
+    if (frame.gives_value) {
+        std::construct_at(&frame.result->temporary, std::move(temporary));
+    } else if (frame.result != nullptr) {
+        frame.result->put(Variable::result(box_temporary(temporary)));
+    } else {
+        std::destroy_at(&temporary);
+    }
+}
+
+// A literal's copy is made where it goes.
+void give_constant(Frame& frame, const Value& constant) {
+    if (frame.gives_value) {
+        std::construct_at(&frame.result->temporary, constant.copy());
+    } else if (frame.result != nullptr) {
+        frame.result->put(Variable::result(ValueRef::adopt(new Value(constant.copy()))));
+    }
+}
+
 template <From from>
 Step* return_value(Frame& frame, Step* step) {
+    if constexpr (from == From::temporary) {
+        give_temporary(frame, frame.at<Value>(step->a.offset));
+        return leave(frame);
+    }
+    if constexpr (from == From::constant) {
+        give_constant(frame, *step->a.constant);
+        return leave(frame);
+    }
     {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
@@ -250,6 +338,10 @@ Step* send_reference(Frame& frame, Step* step) {
     if (location == Frame::unbound() || !executor.arguments.has_room(1)) return fall_back(frame, step);
     push_argument(vorn_make_reference(*location));
     return step + 1;
+}
+
+StepHandler* send_and_call_handler(const Source& a) {
+    return specialize(a, []<From from> { return send_and_call<from>; });
 }
 
 StepHandler* call_handler(const Step& step) {

@@ -89,6 +89,15 @@ void Translator::emit_core(const Region& region) {
                 return call_handler(step);
             });
             break;
+        case Form::send_and_call:
+            emit_simple([&](Step& step) {
+                step.instruction = &last;
+                step.function = callees_[region.core + 1];
+                step.number = last.extended_value;
+                step.into = result_offset(last);
+                return send_and_call_handler(step.a);
+            });
+            break;
         case Form::receive_default: {
             Step& step = emit_with_operands(first, take_location(first.result));
             step.number = first.op1.number;

@@ -116,6 +116,9 @@ StepHandler send_reference;
 // `into`, unless that is 0.
 StepHandler* call_handler(const Step& step);
 
+// Sends a by value as the last argument, and calls `function` as call_handler's step does.
+StepHandler* send_and_call_handler(const Source& a);
+
 // Gives the parameter at `into` the default b, unless argument `number` was passed.
 StepHandler receive_default;
 

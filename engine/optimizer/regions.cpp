@@ -105,6 +105,20 @@ private:
                intrinsic_handler(*callees_[position], {}) != nullptr;
     }
 
+    // A call of a script function that exists for good, just after the by-value sending of its last argument.
+    bool sends_last_argument(std::uint32_t position) const {
+        const Instruction& call = code_[position];
+        const FunctionRecord* callee = callees_[position];
+        if (call.opcode != OP_CALL_FUNCTION || callee == nullptr || callee->is_internal() ||
+            call.extended_value == 0 || before(position) == nullptr)
+            return false;
+        const Instruction& send = *before(position);
+        const bool sends_value = send.opcode == OP_SEND_VALUE || send.opcode == OP_SEND_VARIABLE ||
+                                 send.opcode == OP_SEND_CALL_RESULT;
+        return sends_value && send.extended_as<ArgumentRule>() == ArgumentRule::by_value &&
+               send.op2.number == call.extended_value;
+    }
+
     bool only_looks(std::uint32_t position) const {
         const Instruction& instruction = code_[position];
         const Opcode opcode = instruction.opcode;
@@ -199,6 +213,7 @@ private:
             return ending_here(Form::new_object, 3);
         }
         if (is_intrinsic(last)) return ending_here(Form::compute, 2);
+        if (sends_last_argument(last)) return ending_here(Form::send_and_call, 2);
         return ending_here(form_of_one(last), 1);
     }
 

@@ -34,6 +34,7 @@ enum class Form : std::uint8_t {
     send,
     send_reference,
     call,
+    send_and_call,  // the by-value sending of the last argument to a script function, and the call
     receive_default,
     return_value,
 };

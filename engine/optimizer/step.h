@@ -74,6 +74,12 @@ inline Step* next_step(const Frame& frame) {
     return frame.routine->fast_code->entries[frame.next - frame.code().instructions.data()];
 }
 
+// The same for a function that a call with so many arguments has just entered, whose parameters are bound.
+inline Step* entry_step(const Frame& callee, size_t arguments) {
+    const Routine& routine = *callee.routine;
+    return routine.fast_code->entries[routine.bound_parameters(arguments) * instructions_per_parameter];
+}
+
 // Jumping straight from handler to handler is faster than returning to the loop, but needs a compiler that
 // makes the call a jump. So only handlers whose locals have ended use this; the others return their
 // successor.

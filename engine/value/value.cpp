@@ -62,7 +62,7 @@ Value Value::copy_contents() const {
     return std::move(duplicate).retagged(type_);
 }
 
-void ValueRef::destroy(Value* value) noexcept {
+void ValueRef::destroy_owner(Value* value) noexcept {
     delete value;
 }
 

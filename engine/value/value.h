@@ -267,7 +267,13 @@ private:
         if (left == 1 && !value->is_object()) value->is_ref_ = false;
     }
 
-    static void destroy(Value* value) noexcept;
+    // Inline for a Value that owns nothing, as numbers do, so that releasing one calls nothing.
+    static void destroy(Value* value) noexcept {
+        if (value->owns_contents()) return destroy_owner(value);
+        efree(value, sizeof(Value));
+    }
+
+    static void destroy_owner(Value* value) noexcept;
 
     Value* value_ = nullptr;
 };
