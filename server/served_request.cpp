@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/ascii.h"
 #include "main/request/variables.h"
 #include "main/server_api/response_headers.h"
@@ -96,11 +99,11 @@ public:
     // Only then are the variables worth a copy.
     bool server_variables_can_wait() const override {
         served_request->starting_variables = apr_table_copy(record().pool, record().subprocess_env);
-        bool has_bracket = false;
-        for_each_entry(served_request->starting_variables, [&](std::string_view variable, std::string_view) {
-            has_bracket = has_bracket || variable.find('[') != std::string_view::npos;
+        const auto entries =
+            elements_of<const apr_table_entry_t>(apr_table_elts(served_request->starting_variables));
+        return std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
+            return entry.key != nullptr && std::strchr(entry.key, '[') != nullptr;
         });
-        return !has_bracket;
     }
 };
 

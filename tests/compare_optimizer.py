@@ -171,7 +171,7 @@ class Program:
 def difference(host, scripts):
     """Returns what is wrong, or None."""
     fast, plain = (subprocess.run([host, *options, *scripts], env={}, capture_output=True, timeout=600)
-                   for options in ([], ["--plain"]))
+                   for options in (["--optimize-all"], ["--plain"]))
     if fast.returncode == plain.returncode == 0 and fast.stdout == plain.stdout and b"Parse error" not in plain.stdout:
         return None
     return "\n\n".join((run.stdout[-2000:] + run.stderr[:4000]).decode(errors="replace") for run in (fast, plain))

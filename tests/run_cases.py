@@ -35,7 +35,7 @@ import time
 
 DEFAULT_SETTINGS = ["html_errors=0", "error_reporting=2047"]
 SECONDS_FOR_A_CASE = 120
-HOST_OPTIONS = [[], ["--plain"]]  # every case must hold with and without the optimiser
+HOST_OPTIONS = [["--optimize-all"], ["--plain"]]  # every case must hold with and without the optimiser
 REUSES = []  # of kept code, in each run that had any
 SETTLING_SECONDS = 1.2  # the host keeps the code of a file only once its times lie this far in the past
 

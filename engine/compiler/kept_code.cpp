@@ -31,11 +31,12 @@ ProcessLocal<KeptFiles> kept;
 // The resolved path and the directives that change what compiling makes. None for a file that is not kept.
 std::optional<std::string> key_of(const FileHandle& file) {
     if (!file.identity || file.opened_path.empty()) return std::nullopt;
-    std::string key(file.opened_path.view());
-    key += '\0';
-    for (const bool setting : {engine_settings.short_open_tag, engine_settings.asp_tags,
-                               engine_settings.allow_call_time_pass_reference})
-        key += setting ? '1' : '0';
+    const std::initializer_list<bool> settings = {engine_settings.short_open_tag, engine_settings.asp_tags,
+                                                  engine_settings.allow_call_time_pass_reference};
+    std::string key;
+    key.reserve(file.opened_path.size() + 1 + settings.size());
+    key.append(file.opened_path.view()).append(1, '\0');
+    for (const bool setting : settings) key += setting ? '1' : '0';
     return key;
 }
 

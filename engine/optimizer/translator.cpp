@@ -13,9 +13,25 @@ constexpr bool never_falls_through(Form form) {
            form == Form::return_value;
 }
 
+// Code outside any function, a file's or an eval string's, which runs once each time it is included or
+// evaluated. Without a loop it runs each instruction once at most, which costs less than translating it: a
+// one-line page would spend more on its steps than on its run.
+bool runs_once(const OpArray& code) {
+    if (!code.function_name.empty() || !code.loops.empty()) return false;
+    for (std::uint32_t position = 0; const Instruction& instruction : code.instructions) {
+        bool goes_back = false;
+        for_each_target(instruction,
+                        [&](std::uint32_t target) { goes_back = goes_back || target <= position; });
+        if (goes_back) return false;
+        ++position;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<FastCode> vorn_optimize(Routine& routine) {
+    if (!vorn_optimizes_all_code && runs_once(routine.code)) return nullptr;
     const Callees callees = simplify(routine.code);
     auto fast_code = std::make_shared<FastCode>();
     Translator(routine, callees, *fast_code).translate();

@@ -45,14 +45,16 @@ RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 // $_SERVER and $_ENV, with their long names, are deferred globals: each stands in the global scope from the
 // start as an empty array of its own, which is filled in place before anything could see it. It is filled
 // from what the server and the environment held at the start, under the directives of the start, and nothing
-// in that can report or run script code; so order and content are those of an array built at once. Where that
-// would not hold they are built at once: `register_globals` puts the variables into the scope as well, and
-// `register_argc_argv` is kept as it is.
+// in that can report or run script code; so order and content are those of an array built at once. Under
+// `register_globals` they are built at once, since it puts the variables, argv and argc into the scope as
+// well. Without it, argv and argc go only into $_SERVER, and are made from the query string, which no script
+// can change.
 struct DeferredArrays {
     bool server = false;
     bool environment = false;
     bool magic_quotes = false;
     bool sybase_quotes = false;
+    bool argv = false;
     std::string environment_entries;  // as `environ` held them at the start, each ended by a NUL
 };
 
@@ -92,8 +94,7 @@ void fill_server_array(Array& array, const RequestInfo& info) {
 }
 
 bool arrays_can_wait() {
-    const CoreSettings& settings = *core_settings;
-    return !settings.register_globals && !settings.register_argc_argv;
+    return !core_settings->register_globals;
 }
 
 void build_server_array(const RequestInfo& info) {
@@ -140,7 +141,7 @@ void fill_deferred_arrays() {
     const ScopedChange quotes(settings.magic_quotes_gpc, later.magic_quotes);
     const ScopedChange sybase(settings.magic_quotes_sybase, later.sybase_quotes);
     const ScopedChange globals(settings.register_globals, false);
-    const ScopedChange argv(settings.register_argc_argv, false);
+    const ScopedChange argv(settings.register_argc_argv, later.argv);
     Array* const server_array = later.server ? waiting_array(server) : nullptr;
     if (server_array != nullptr) fill_server_array(*server_array, request_state->info);
     if (Array* const environment_array = later.environment ? waiting_array(environment) : nullptr) {
@@ -239,6 +240,7 @@ void kiv_register_request_arrays() {
     const String order = vorn_lowercase_bytes(is_gpc_order ? settings.gpc_order : settings.variables_order);
     deferred->magic_quotes = settings.magic_quotes_gpc;
     deferred->sybase_quotes = settings.magic_quotes_sybase;
+    deferred->argv = settings.register_argc_argv;
     build_arrays(order, is_gpc_order);
     publish_arrays();
     vorn_global_symbol_table_by_name().set(merged_array_name, merged_client_arrays(order));

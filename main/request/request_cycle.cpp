@@ -47,7 +47,7 @@ void activate() {
     request_state->active = true;
     kiv_error_log_activate();
     kiv_post_activate();
-    if (core_settings->expose_kiv) kiv_response_header_add(powered_by_header());
+    if (core_settings->expose_kiv) kiv_response_field_add(powered_by_header());
     start_configured_buffering();
     kiv_register_request_arrays();
     vorn_activate_modules();
@@ -57,6 +57,7 @@ void activate() {
 std::vector<Path> scripts_to_run(std::string_view primary) {
     const CoreSettings& settings = *core_settings;
     std::vector<Path> scripts;
+    scripts.reserve(3);  // the prepended, the primary and the appended
     if (!settings.auto_prepend_file.empty()) scripts.emplace_back(settings.auto_prepend_file);
     scripts.emplace_back(primary);
     if (!settings.auto_append_file.empty()) scripts.emplace_back(settings.auto_append_file);

@@ -152,6 +152,13 @@ Status kiv_response_header_add(std::string_view line, bool replace) {
     return Status::ok;
 }
 
+Status kiv_response_field_add(std::string_view line) {
+    if (response->sent) return refuse_late_header();
+    ResponseHeader header{line};
+    if (!server_module->take_header(header)) keep(std::move(header));
+    return Status::ok;
+}
+
 void kiv_response_body_recoded(std::optional<std::uint64_t> length) {
     response->body_recoded = true;
     response->content_length = length;

@@ -42,6 +42,10 @@ ResponseHeaders& kiv_response_headers();
 // Transfer-Encoding is dropped.
 Status kiv_response_header_add(std::string_view line, bool replace = true);
 
+// For a field that the runtime adds before the script runs, well formed and of a name that none of those
+// rules concerns, so that it goes to the server as it is.
+Status kiv_response_field_add(std::string_view line);
+
 // From now on the runtime recodes the body, as compression does, so that no length that the script announced
 // or will announce holds for it. `length` is that of the recoded body, when it is known.
 void kiv_response_body_recoded(std::optional<std::uint64_t> length = std::nullopt);

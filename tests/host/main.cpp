@@ -17,8 +17,8 @@ constexpr int exit_failed = 1;
 constexpr int exit_bad_usage = 2;
 
 int usage() {
-    std::fputs("usage: kiv-run [--headers] [--check-leaks] [--plain] [--compile FILE]... [--count-kept-code] "
-               "FILE...\n",
+    std::fputs("usage: kiv-run [--headers] [--check-leaks] [--plain | --optimize-all] [--compile FILE]... "
+               "[--count-kept-code] FILE...\n",
                stderr);
     return exit_bad_usage;
 }
@@ -49,6 +49,8 @@ int run(std::span<char* const> arguments) {
             counts_kept_code = true;
         } else if (argument == "--plain") {
             vorn_optimizes_code = false;
+        } else if (argument == "--optimize-all") {
+            vorn_optimizes_all_code = true;
         } else if (argument.empty() || argument.starts_with("--")) {
             return usage();
         } else {
