@@ -12,7 +12,7 @@ template <From from>
 [[gnu::always_inline]] inline bool overwrite_scalar(Value& target, Reader<from>& value) {
     if (value.is_boxed() || value->owns_contents() || target.owns_contents() || target.is_shared_copy())
         return false;
-    target.replace_scalar(value.take_contents());
+    target.replace_scalar(*value);
     return true;
 }
 
@@ -31,7 +31,11 @@ template <From from>
 template <From from>
 Step* assign_to_location(Frame& frame, Step* step) {
     Reader<from> value(frame, step->b);
-    if (overwrite_scalar(*target_of(frame, step), value)) return proceed(frame, step + 1);
+    ValueRef& target = target_of(frame, step);
+    if (overwrite_scalar(*target, value)) return proceed(frame, step + 1);
+    if constexpr (from == From::location) {
+        if (share_box(target, *frame.at<ValueRef*>(step->b.offset))) return proceed(frame, step + 1);
+    }
     return assign_any<from>(frame, step);
 }
 
