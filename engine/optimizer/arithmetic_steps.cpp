@@ -74,11 +74,12 @@ template <class Number>
 }
 
 // A number shares its box after `$a = $b`, and the next write to either takes a new box, as assigning gives
-// it: the old box keeps its other holders, so letting go of it destroys nothing and runs nothing.
+// it: the old box keeps its other holders, so letting go of it destroys nothing and runs nothing. Without a
+// cached block the allocation is left to assign_number, so that this saves no registers for a call.
 template <class Number>
 [[gnu::noinline]] Step* rebox_number(Frame& frame, Step* step, Number number) {
     ValueRef& target = target_of(frame, step);
-    if (&target == Frame::unbound()) [[unlikely]]
+    if (&target == Frame::unbound() || !heap::has_cached_block(sizeof(Value))) [[unlikely]]
         return assign_number(frame, step, number);
     target = ValueRef(number);
     return proceed(frame, step + 1);
