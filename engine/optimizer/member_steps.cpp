@@ -85,7 +85,8 @@ Step* read_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     const Reader<from> key(frame, step->b);
     if (is_ordinary_container<kind>(*container)) [[likely]] {
-        if (from != From::constant && key->is_string()) return read_named_member(frame, step);
+        const bool is_index = kind == FetchKind::element && key->is_long();
+        if (!is_index && from != From::constant && key->is_string()) return read_named_member(frame, step);
         ValueRef* found = find_quickly<kind, from>(container->table(), *key);
         if (found != nullptr) [[likely]]
             return proceed(frame, found_at(frame, step, *found));

@@ -81,6 +81,11 @@ public:
         return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
     }
 
+    [[gnu::always_inline]] T* find(std::uint32_t index) const {
+        HashBucket* bucket = find_bucket(index);
+        return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
+    }
+
     // A short cut that compares no bytes: it finds only a key that shares this very buffer.
     T* find_by_buffer(const StringBuffer& buffer) const {
         HashBucket* bucket = find_bucket_by_buffer(buffer);
