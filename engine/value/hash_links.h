@@ -98,9 +98,12 @@ protected:
 
     // A list, whose keys are 0, 1, 2 and so on, has each of them alone in the chain that it names, as the
     // secret offset is 0 below the number of chains.
+    bool is_list() const {
+        return state_.is_numbered && state_.index_count == state_.size && state_.shift == 0;
+    }
+
     [[gnu::always_inline]] HashBucket* find_bucket(std::uint32_t index) const {
-        const bool is_list = state_.is_numbered && state_.index_count == state_.size && state_.shift == 0;
-        if (is_list && index < state_.size) return state_.chains[index];
+        if (is_list() && index < state_.size) return state_.chains[index];
         return find_bucket(KeyView(index));
     }
 
