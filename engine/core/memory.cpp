@@ -43,6 +43,9 @@ struct alignas(block_alignment) MemoryBlockHeader {
 alignas(block_alignment) constinit std::array<char, page_size> first_page{};
 
 constinit MemoryBlockHeader ring{&ring, &ring};
+constinit char* page_next = first_page.data();
+constinit char* page_end = first_page.data() + page_size;
+constinit size_t swept_blocks = 0;
 
 // Tables double their chains as they grow, so a request that builds large tables one after another asks for
 // the same few sizes over and over. Given back to malloc, such a block can go back to the kernel and return
@@ -60,9 +63,6 @@ bool is_kept_size(size_t size) {
 MemoryBlockHeader*& kept_blocks_of(size_t size) {
     return kept_blocks[std::bit_width(size) - 1];
 }
-constinit char* page_next = first_page.data();
-constinit char* page_end = first_page.data() + page_size;
-constinit size_t swept_blocks = 0;
 
 MemoryBlockHeader* header_of(void* block) {
     return static_cast<MemoryBlockHeader*>(block) - 1;
