@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ constexpr size_t page_size = size_t{64} << 10;
 struct alignas(block_alignment) MemoryBlockHeader {
     MemoryBlockHeader* next;
     MemoryBlockHeader* previous;
+    size_t size;  // what was asked for
 
     void link_behind(MemoryBlockHeader& anchor) {
         next = anchor.next;
@@ -45,6 +47,23 @@ constinit char* page_next = first_page.data();
 constinit char* page_end = first_page.data() + page_size;
 constinit size_t swept_blocks = 0;
 
+// Tables double their chains as they grow, so a request that builds large tables one after another asks for
+// the same few sizes over and over. Given back to malloc, such a block can go back to the kernel and return
+// as fresh pages to fault in; so a freed large block whose size is a power of two waits, out of the ring, for
+// the next request of its size, up to a bound, and the sweep frees what waits.
+constexpr size_t largest_kept_size = size_t{1} << 24;
+constexpr size_t most_kept_bytes = size_t{1} << 25;
+constinit std::array<MemoryBlockHeader*, std::bit_width(largest_kept_size)> kept_blocks{};
+constinit size_t kept_bytes = 0;
+
+bool is_kept_size(size_t size) {
+    return heap::caches_blocks && std::has_single_bit(size) && size <= largest_kept_size;
+}
+
+MemoryBlockHeader*& kept_blocks_of(size_t size) {
+    return kept_blocks[std::bit_width(size) - 1];
+}
+
 MemoryBlockHeader* header_of(void* block) {
     return static_cast<MemoryBlockHeader*>(block) - 1;
 }
@@ -54,6 +73,7 @@ void* resize_large(MemoryBlockHeader* header, size_t size, const char* routine) 
     if (header != nullptr) header->unlink();
     auto* resized = static_cast<MemoryBlockHeader*>(std::realloc(header, total));
     if (resized == nullptr) vorn_out_of_memory(routine, size);
+    resized->size = size;
     resized->link_behind(ring);
     return resized + 1;
 }
@@ -97,12 +117,23 @@ void* heap::allocate_small(size_t size) {
 }
 
 void* heap::allocate_large(size_t size) {
-    return resize_large(nullptr, size, "emalloc");
+    MemoryBlockHeader* kept = is_kept_size(size) ? kept_blocks_of(size) : nullptr;
+    if (kept == nullptr) return resize_large(nullptr, size, "emalloc");
+    kept_blocks_of(size) = kept->next;
+    kept_bytes -= size;
+    kept->link_behind(ring);
+    return kept + 1;
 }
 
 void heap::free_large(void* block) noexcept {
-    header_of(block)->unlink();
-    std::free(header_of(block));
+    MemoryBlockHeader* header = header_of(block);
+    header->unlink();
+    if (is_kept_size(header->size) && kept_bytes + header->size <= most_kept_bytes) {
+        header->next = std::exchange(kept_blocks_of(header->size), header);
+        kept_bytes += header->size;
+        return;
+    }
+    std::free(header);
 }
 
 void* erealloc(void* block, size_t old_size, size_t new_size) {
@@ -117,6 +148,10 @@ void* erealloc(void* block, size_t old_size, size_t new_size) {
 }
 
 void vorn_release_request_memory() {
+    for (MemoryBlockHeader*& kept : kept_blocks) {
+        while (kept != nullptr) std::free(std::exchange(kept, kept->next));
+    }
+    kept_bytes = 0;
     for (MemoryBlockHeader* header = ring.next; header != &ring; ++swept_blocks) {
         std::free(std::exchange(header, header->next));
     }

@@ -73,6 +73,18 @@ template <class Number>
     return proceed(frame, step + 1);
 }
 
+// A number shares its box after `$a = $b`, and the next write to either takes a new box, as assigning gives
+// it: the old box keeps its other holders, so letting go of it destroys nothing and runs nothing. Without a
+// cached block the allocation is left to assign_number, so that this saves no registers for a call.
+template <class Number>
+[[gnu::noinline]] Step* rebox_number(Frame& frame, Step* step, Number number) {
+    ValueRef& target = target_of(frame, step);
+    if (&target == Frame::unbound() || !heap::has_cached_block(sizeof(Value))) [[unlikely]]
+        return assign_number(frame, step, number);
+    target = ValueRef(number);
+    return proceed(frame, step + 1);
+}
+
 template <Into into, class Number>
 [[gnu::always_inline]] inline Step* deliver(Frame& frame, Step* step, Number number) {
     if constexpr (into == Into::temporary) {
@@ -81,7 +93,8 @@ template <Into into, class Number>
         return create_number_local_at_once(frame, step, number);
     } else {
         Value& target = *target_of(frame, step);
-        if (target.is_shared_copy() || target.owns_contents()) [[unlikely]]
+        if (target.is_shared_copy()) return rebox_number(frame, step, number);
+        if (target.owns_contents()) [[unlikely]]
             return assign_number(frame, step, number);
         target.replace_scalar(number);
     }

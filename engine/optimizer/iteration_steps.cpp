@@ -20,6 +20,24 @@ Value key_at_cursor(const Array& table) {
     return key.is_index() ? Value(key.index()) : Value(Array::entry_of(*table.cursor_value()).key().text());
 }
 
+// The key's variable is created first, and assigned last.
+[[gnu::noinline]] Step* next_pair_of_foreach(Frame& frame, Step* step, Array& table) {
+    HeldElement element{*table.cursor_value()};
+    Fresh key{key_at_cursor(table)};
+    table.forward();
+    if (frame.at<ValueRef*>(step->number) == Frame::unbound())
+        frame.local_for_writing(frame.local_at(step->number));
+    assign_at(frame, step->into, element);
+    assign_at(frame, step->number, key);
+    return step->if_true;
+}
+
+[[gnu::noinline]] Step* assign_element(Frame& frame, Step* step, const ValueRef& element) {
+    HeldElement held{element};
+    assign_at(frame, step->into, held);
+    return step->if_true;
+}
+
 }  // namespace
 
 Step* start_foreach(Frame& frame, Step* step) {
@@ -30,27 +48,17 @@ Step* start_foreach(Frame& frame, Step* step) {
     return step + 1;
 }
 
-// The key's variable is created first, and assigned last.
 Step* next_of_foreach(Frame& frame, Step* step) {
     const Value& subject = *frame.at<Variable>(step->a.offset).locked();
     if (!subject.has_table()) [[unlikely]]
         return fall_back(frame, step);
     Array& table = subject.table();
     if (table.cursor_value() == nullptr) return proceed_at(frame, step->if_false);
+    if (step->number != 0) return next_pair_of_foreach(frame, step, table);
 
-    if (step->number == 0) {
-        HeldElement element{*table.cursor_value()};
-        table.forward();
-        assign_at(frame, step->into, element);
-    } else {
-        HeldElement element{*table.cursor_value()};
-        Fresh key{key_at_cursor(table)};
-        table.forward();
-        if (frame.at<ValueRef*>(step->number) == Frame::unbound())
-            frame.local_for_writing(frame.local_at(step->number));
-        assign_at(frame, step->into, element);
-        assign_at(frame, step->number, key);
-    }
+    const ValueRef& element = *table.cursor_value();
+    table.forward();
+    if (!share_box(*frame.at<ValueRef*>(step->into), element)) return assign_element(frame, step, element);
     return proceed_at(frame, step->if_true);
 }
 

@@ -73,11 +73,20 @@ template <From from>
     return proceed(frame, found_at(frame, step, byte_boxes->of(string->as_view()[key->as_long()])));
 }
 
+// A text that is not a literal is compared byte by byte, in a call that the other keys need not prepare for.
+[[gnu::noinline]] Step* read_named_member(Frame& frame, Step* step) {
+    const Reader<From::location> container(frame, step->a);
+    ValueRef* found = find_text(container->table(), *Reader(frame, step->b));
+    return found != nullptr ? proceed(frame, found_at(frame, step, *found)) : read_any_member(frame, step);
+}
+
 template <FetchKind kind, From from>
 Step* read_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     const Reader<from> key(frame, step->b);
     if (is_ordinary_container<kind>(*container)) [[likely]] {
+        const bool is_index = kind == FetchKind::element && key->is_long();
+        if (!is_index && from != From::constant && key->is_string()) return read_named_member(frame, step);
         ValueRef* found = find_quickly<kind, from>(container->table(), *key);
         if (found != nullptr) [[likely]]
             return proceed(frame, found_at(frame, step, *found));

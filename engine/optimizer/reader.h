@@ -107,6 +107,16 @@ template <class Operand>
     assign(frame.local_for_writing(frame.local_at(offset)), value);
 }
 
+// Assigns a boxed Value as assign does when neither it nor the bound target is a reference, and they are two:
+// the target takes the box. False, having done nothing, in every other case.
+[[gnu::always_inline]] inline bool share_box(ValueRef& target, const ValueRef& source) {
+    if (&target == Frame::unbound() || &source == Frame::unbound() || target.get() == source.get() ||
+        target->is_ref() || source->is_ref())
+        return false;
+    target = source;
+    return true;
+}
+
 // A Value that a step has made, as an operand of assign.
 struct Fresh {
     const Value& operator*() const { return value; }

@@ -12,7 +12,7 @@ template <From from>
 [[gnu::always_inline]] inline bool overwrite_scalar(Value& target, Reader<from>& value) {
     if (value.is_boxed() || value->owns_contents() || target.owns_contents() || target.is_shared_copy())
         return false;
-    target.replace_scalar(value.take_contents());
+    target.replace_scalar(*value);
     return true;
 }
 
@@ -31,7 +31,11 @@ template <From from>
 template <From from>
 Step* assign_to_location(Frame& frame, Step* step) {
     Reader<from> value(frame, step->b);
-    if (overwrite_scalar(*target_of(frame, step), value)) return proceed(frame, step + 1);
+    ValueRef& target = target_of(frame, step);
+    if (overwrite_scalar(*target, value)) return proceed(frame, step + 1);
+    if constexpr (from == From::location) {
+        if (share_box(target, *frame.at<ValueRef*>(step->b.offset))) return proceed(frame, step + 1);
+    }
     return assign_any<from>(frame, step);
 }
 
@@ -96,7 +100,7 @@ template <FetchKind kind, From from>
 
 // For a key that needs no release.
 template <FetchKind kind, From key_from, From from>
-Step* store_member(Frame& frame, Step* step) {
+[[gnu::noinline]] Step* store_found_member(Frame& frame, Step* step) {
     const Reader<key_from> key(frame, step->a);
     Reader<from> value(frame, step->b);
     const Value& container = *target_of(frame, step);
@@ -110,6 +114,22 @@ Step* store_member(Frame& frame, Step* step) {
         value.release_scalar();
     }
     return proceed(frame, step + 1);
+}
+
+// The commonest store of all, a number over a number under an index or a literal text, makes no call and so
+// saves no registers for one.
+template <FetchKind kind, From key_from, From from>
+Step* store_member(Frame& frame, Step* step) {
+    const Reader<key_from> key(frame, step->a);
+    Reader<from> value(frame, step->b);
+    const Value& container = *target_of(frame, step);
+    const bool is_quick =
+        (kind == FetchKind::element && key->is_long()) || (key_from == From::constant && key->is_string());
+    if (is_quick && is_ordinary_container<kind>(container) && !container.is_shared_copy()) {
+        ValueRef* found = find_quickly<kind, key_from>(container.table(), *key);
+        if (found != nullptr && overwrite_scalar(**found, value)) return proceed(frame, step + 1);
+    }
+    return store_found_member<kind, key_from, from>(frame, step);
 }
 
 template <FetchKind kind>

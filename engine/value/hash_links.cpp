@@ -14,11 +14,16 @@ void HashLinks::reserve(size_t count) {
     if (count <= state_.capacity) return;
     const size_t capacity = std::bit_ceil(std::max(checked_sum(count, 0), fewest_chains));
     auto** chains = static_cast<HashBucket**>(emalloc(capacity * sizeof(HashBucket*)));
+    // A list stays in the chains that it had, and only they need to move.
+    const bool keeps_chains = is_list();
+    if (keeps_chains) {
+        std::fill(std::copy_n(state_.chains, state_.capacity, chains), chains + capacity, nullptr);
+    }
     free_chains();
     state_.chains = chains;
     state_.capacity = static_cast<std::uint32_t>(capacity);
     state_.mask = state_.capacity - 1;
-    rehash();
+    if (!keeps_chains) rehash();
 }
 
 void HashLinks::rehash() const {

@@ -96,6 +96,17 @@ protected:
         return bucket;
     }
 
+    // A list, whose keys are 0, 1, 2 and so on, has each of them alone in the chain that it names, as the
+    // secret offset is 0 below the number of chains.
+    bool is_list() const {
+        return state_.is_numbered && state_.index_count == state_.size && state_.shift == 0;
+    }
+
+    [[gnu::always_inline]] HashBucket* find_bucket(std::uint32_t index) const {
+        if (is_list() && index < state_.size) return state_.chains[index];
+        return find_bucket(KeyView(index));
+    }
+
     HashBucket* find_bucket_by_buffer(const StringBuffer& buffer) const {
         HashBucket* bucket = chain_of(buffer.hash);
         while (bucket != nullptr && !bucket->key_.has_buffer(buffer)) bucket = bucket->chain_next_;

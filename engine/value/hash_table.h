@@ -81,6 +81,11 @@ public:
         return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
     }
 
+    [[gnu::always_inline]] T* find(std::uint32_t index) const {
+        HashBucket* bucket = find_bucket(index);
+        return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
+    }
+
     // A short cut that compares no bytes: it finds only a key that shares this very buffer.
     T* find_by_buffer(const StringBuffer& buffer) const {
         HashBucket* bucket = find_bucket_by_buffer(buffer);
@@ -113,12 +118,7 @@ public:
     T* add(KeyView key, T value) { return contains(key) ? nullptr : &add_absent(key, std::move(value)); }
 
     // For a key that is known not to be in the table.
-    T& add_absent(KeyView key, T value) {
-        make_room();
-        auto* entry = new Entry(stored_form(key), std::move(value));
-        link(*entry, key);
-        return entry->value;
-    }
+    T& add_absent(KeyView key, T value) { return add_new(key, std::move(value)); }
 
     // For an empty table: the elements of `source` under the same keys and in the same order, each a copy.
     void copy_elements(const HashTable& source) {
@@ -130,7 +130,7 @@ public:
     }
 
     // Stores under the next free key.
-    T& append(T value) { return add_absent(unused_index(), std::move(value)); }
+    T& append(T value) { return add_new(unused_index(), std::move(value)); }
 
     bool remove(KeyView key) {
         HashBucket* bucket = find_bucket(key);
@@ -225,6 +225,15 @@ public:
 
 private:
     static constexpr size_t value_offset = sizeof(Entry) - sizeof(T);
+
+    // Made in place in each caller, so that appending, which knows its key for an index, tests nothing for a
+    // text and passes no key through memory.
+    [[gnu::always_inline]] T& add_new(KeyView key, T&& value) {
+        make_room();
+        auto* entry = new Entry(stored_form(key), std::move(value));
+        link(*entry, key);
+        return entry->value;
+    }
 
     static Entry* as_entry(HashBucket* bucket) { return static_cast<Entry*>(bucket); }
 

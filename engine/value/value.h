@@ -91,10 +91,24 @@ public:
 
     // An assignment between two Values that own nothing, which the caller has made sure of: there is nothing
     // to release, and no test for it.
-    void replace_scalar(Value scalar) {
+    void replace_scalar(const Value& scalar) {
         assert(!owns_contents() && !scalar.owns_contents());
         payload_ = scalar.payload_;
-        type_ = std::exchange(scalar.type_, Type::null);
+        type_ = scalar.type_;
+    }
+
+    // The same for a number, which makes no Value on the way: the compiler cannot tell that a Value on the
+    // stack is not this one, and would test what the spent one owns.
+    void replace_scalar(Long number) {
+        assert(!owns_contents());
+        payload_ = {.bits = static_cast<std::uint32_t>(number)};
+        type_ = Type::integer;
+    }
+
+    void replace_scalar(double number) {
+        assert(!owns_contents());
+        payload_ = {.real = number};
+        type_ = Type::real;
     }
 
     // Spelt out because it costs time and shows: an array or object gets a table of its own that shares the
