@@ -107,7 +107,9 @@ HOOKS = [
     'set_error_handler("meddle"); ob_start("meddle", 2);',
 ]
 
-# What that code does. $a0, $a1 ... are the arguments, and {each} is a reference to one after another.
+# What that code does. $a0, $a1 ... are the arguments, and {each} is a reference to one after another. Closing a
+# document is a fatal error but in its document scope, and the links closed by default are those of the calls'
+# results too.
 MEDDLING = [
     "{each} = 1;",
     '{each} = str_repeat("b", 3);',
@@ -116,6 +118,8 @@ MEDDLING = [
     "if (is_array({each})) for ($i = 0; $i < 70; $i++) array_unshift({each}, $i);",
     "if (is_array({each})) foreach (array_keys({each}) as $key) {each}[$key] = 0.5;",
     "closed({each});",
+    "@pdf_close({each}); closed({each});",
+    "@mysql_close(); @pg_close(); odbc_close_all();",
     "empty_out($GLOBALS);",
     "{call}",
     "{other}",
@@ -168,8 +172,8 @@ DEFINITIONS = {
 }""",
     "closed": """function closed(&$resource) {
     foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "mysql_close", "mysql_free_result",
-                   "pg_close", "pg_free_result", "imagedestroy", "odbc_close", "odbc_free_result", "pdf_delete")
-             as $close)
+                   "pg_close", "pg_free_result", "imagedestroy", "odbc_close", "odbc_free_result", "dba_close",
+                   "pdf_delete") as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
     return $resource;
 }""",
@@ -178,3 +182,8 @@ DEFINITIONS = {
     elseif (is_object($a)) foreach (array_keys(get_object_vars($a)) as $key) unset($a->$key);
 }""",
 }
+
+# The type of resource that each module makes, as get_resource_type names it. Where a module's functions take
+# resources, some of their calls have to hold a live one of its type.
+LIVE_KINDS = {"standard": "file", "zlib": "zlib", "xml": "xml", "mysql": "mysql link", "pgsql": "pgsql link",
+              "odbc": "odbc link", "gd": "gd", "pdf": "pdf object", "dba": "dba", "ftp": "FTP Buffer"}
