@@ -73,9 +73,9 @@ KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESO
          RESOURCES + [f"closed({resource})" for resource in RESOURCES]]
 
 # What bails out, or can tie values into a cycle. A fatal error bails out unseen when the call has set
-# error_reporting to 0.
-LEFT_TO_THE_SWEEP = ["exit", "no_such_function", "= &$a", "=> &$a", "self_containing", "GLOBALS", "&$a0, &$a1, &$a1",
-                     "R:1"]
+# error_reporting to 0, or under an @, as closing a document can.
+LEFT_TO_THE_SWEEP = ["exit", "no_such_function", "@pdf_close", "= &$a", "=> &$a", "self_containing", "GLOBALS",
+                     "&$a0, &$a1, &$a1", "R:1"]
 
 # The state in which the call finds the request. {other} is a call of a related function.
 STAGES = [
@@ -108,8 +108,8 @@ HOOKS = [
 ]
 
 # What that code does. $a0, $a1 ... are the arguments, and {each} is a reference to one after another. Closing a
-# document is a fatal error but in its document scope, and the links closed by default are those of the calls'
-# results too.
+# document is a fatal error but in its document scope, and the links closed by default are those of the results
+# among the arguments too.
 MEDDLING = [
     "{each} = 1;",
     '{each} = str_repeat("b", 3);',
