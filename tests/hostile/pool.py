@@ -29,13 +29,15 @@ FILES = {"a": 'a,"b\n<meta name="c" content="d">\n<?kiv meddle() ?>', "ini": "[a
 
 SCALARS = ["null", "true", "false", "0", "1", "-1", "2", "3", "7", "64", "-0.5", "acos(2)", "1e308 * 10"]
 
-# Only with one of these may a call use up its memory or its time. The array is deeper than the stack reaches, so
-# that each walk meets the stack guard, and printed with its indentation it would take gigabytes.
-HUGE = ["2147483647", "-2147483647 - 1", "2147483646", "1073741824", "-1e300", "nested(20000)"]
+# Only with one of these may a call use up its memory or its time. The nines are the largest integer as a number,
+# so that a forward seek in a file being compressed fills two gigabytes until the time-out. The array is deeper than
+# the stack reaches, so that each walk meets the stack guard, and printed with its indentation it would take
+# gigabytes.
+HUGE = ["2147483647", "-2147483647 - 1", "2147483646", "1073741824", "-1e300", 'str_repeat("9", 400)', "nested(20000)"]
 
 STRINGS = [
     '""', '"a"', r'"a\0b"', r'"\0"', r'"\xff\xe0\x80\\"', '"1"', '"r+"', '"w"', '"ini"', '"folder"', '"a0"',
-    '"GLOBALS"', 'str_repeat("a b\\n", 1500)', 'str_repeat("9", 400)',
+    '"GLOBALS"', 'str_repeat("a b\\n", 1500)',
     '"meddle"', '"meddle_by_reference"', '"meddler"', '"meddle()"', '"array_pop"', '"extract"',
     r"""'%s%2$5d%c%[a]%n%'""", '"a2X3N*@9H"', '"(a|(b*))+"', '"#(a)|(b*)#"', '"#.#e"', r"'\\2$1\\0'",
     '"a[]=1&a0[b][=%0&GLOBALS=2"', '"next monday 12:00"', '"precision"', '"error_prepend_string"',
