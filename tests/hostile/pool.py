@@ -174,9 +174,10 @@ DEFINITIONS = {
 }""",
     "closed": """function closed(&$resource) {
     foreach (array("fclose", "closedir", "gzclose", "ftp_close", "xml_parser_free", "mysql_close", "mysql_free_result",
-                   "pg_close", "pg_free_result", "imagedestroy", "odbc_close", "odbc_free_result", "dba_close",
-                   "pdf_delete") as $close)
+                   "pg_close", "pg_free_result", "imagedestroy", "odbc_close", "odbc_free_result", "pdf_delete")
+             as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
+    if (is_int($resource)) @dba_close($resource);
     return $resource;
 }""",
     "empty_out": """function empty_out(&$a) {

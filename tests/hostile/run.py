@@ -26,6 +26,8 @@ from sandbox import Sandbox, drop_privileges, protect_all_but  # noqa: E402
 
 MOST_ARGUMENTS = 12  # of imagepstext
 WRONG_COUNT = re.compile(r"Wrong parameter count|(expects|requires) (exactly|at least|at most) \d")
+# A dba database has an integer for its id.
+TAKES_RESOURCE = re.compile(r"resource|DBA identifier")
 CAN_RUN_SCRIPT_CODE = re.compile(r"Warning|Notice|called back|wrote")
 
 LIST_TARGETS = """
@@ -49,7 +51,9 @@ function meddle() {{
     return $chances % 2 ? array() : -1;
 }}
 function holds() {{
-    foreach (func_get_args() as $value) if (is_resource($value)) error_log("holds " . get_resource_type($value));
+    foreach (func_get_args() as $value)
+        if (is_resource($value)) error_log("holds " . get_resource_type($value));
+        elseif (is_int($value) && @dba_sync($value)) error_log("holds dba");
 }}
 function report($result) {{ error_log("returned " . gettype($result) . (headers_sent() ? ", wrote" : "")); }}
 function attempt() {{ global $result, {variables}; {call} report($result); }}
@@ -166,12 +170,14 @@ class Explorer:
             log = yield self.probe(["1"] * count)
             if not WRONG_COUNT.search(log):
                 self.counts.append(count)
-                resource_counts += [count] * ("resource" in log)
+                resource_counts += [count] * bool(TAKES_RESOURCE.search(log))
         self.probed, self.takes_resource = True, bool(resource_counts)
         for count in resource_counts[:1]:
+            ones = ["1"] * (count - 1)
             for resource in pool.RESOURCES:
-                trial = self.probe([resource] + ["1"] * (count - 1))
-                self.keep(trial, (yield trial))
+                for values in [[resource] + ones, ones + [resource]][:1 + bool(ones)]:
+                    trial = self.probe(values)
+                    self.keep(trial, (yield trial))
         while True:
             trial = self.variation()
             log = yield trial
