@@ -29,13 +29,15 @@ FILES = {"a": 'a,"b\n<meta name="c" content="d">\n<?kiv meddle() ?>', "ini": "[a
 
 SCALARS = ["null", "true", "false", "0", "1", "-1", "2", "3", "7", "64", "-0.5", "acos(2)", "1e308 * 10"]
 
-# Only with one of these may a call use up its memory or its time. The array is deeper than the stack reaches, so
-# that each walk meets the stack guard, and printed with its indentation it would take gigabytes.
-HUGE = ["2147483647", "-2147483647 - 1", "2147483646", "1073741824", "-1e300", "nested(20000)"]
+# Only with one of these may a call use up its memory or its time. The nines are the largest integer as a number,
+# so that a forward seek in a file being compressed fills two gigabytes until the time-out. The array is deeper than
+# the stack reaches, so that each walk meets the stack guard, and printed with its indentation it would take
+# gigabytes.
+HUGE = ["2147483647", "-2147483647 - 1", "2147483646", "1073741824", "-1e300", 'str_repeat("9", 400)', "nested(20000)"]
 
 STRINGS = [
     '""', '"a"', r'"a\0b"', r'"\0"', r'"\xff\xe0\x80\\"', '"1"', '"r+"', '"w"', '"ini"', '"folder"', '"a0"',
-    '"GLOBALS"', 'str_repeat("a b\\n", 1500)', 'str_repeat("9", 400)',
+    '"GLOBALS"', 'str_repeat("a b\\n", 1500)',
     '"meddle"', '"meddle_by_reference"', '"meddler"', '"meddle()"', '"array_pop"', '"extract"',
     r"""'%s%2$5d%c%[a]%n%'""", '"a2X3N*@9H"', '"(a|(b*))+"', '"#(a)|(b*)#"', '"#.#e"', r"'\\2$1\\0'",
     '"a[]=1&a0[b][=%0&GLOBALS=2"', '"next monday 12:00"', '"precision"', '"error_prepend_string"',
@@ -73,9 +75,9 @@ KINDS = [SCALARS, SCALARS, HUGE, STRINGS, STRINGS, STRINGS, TABLES, TABLES, RESO
          RESOURCES + [f"closed({resource})" for resource in RESOURCES]]
 
 # What bails out, or can tie values into a cycle. A fatal error bails out unseen when the call has set
-# error_reporting to 0.
-LEFT_TO_THE_SWEEP = ["exit", "no_such_function", "= &$a", "=> &$a", "self_containing", "GLOBALS", "&$a0, &$a1, &$a1",
-                     "R:1"]
+# error_reporting to 0, or under an @, as closing a document can.
+LEFT_TO_THE_SWEEP = ["exit", "no_such_function", "@pdf_close", "= &$a", "=> &$a", "self_containing", "GLOBALS",
+                     "&$a0, &$a1, &$a1", "R:1"]
 
 # The state in which the call finds the request. {other} is a call of a related function.
 STAGES = [
@@ -107,7 +109,9 @@ HOOKS = [
     'set_error_handler("meddle"); ob_start("meddle", 2);',
 ]
 
-# What that code does. $a0, $a1 ... are the arguments, and {each} is a reference to one after another.
+# What that code does. $a0, $a1 ... are the arguments, and {each} is a reference to one after another. Closing a
+# document is a fatal error but in its document scope, and the links closed by default are those of the results
+# among the arguments too.
 MEDDLING = [
     "{each} = 1;",
     '{each} = str_repeat("b", 3);',
@@ -116,6 +120,8 @@ MEDDLING = [
     "if (is_array({each})) for ($i = 0; $i < 70; $i++) array_unshift({each}, $i);",
     "if (is_array({each})) foreach (array_keys({each}) as $key) {each}[$key] = 0.5;",
     "closed({each});",
+    "@pdf_close({each}); closed({each});",
+    "@mysql_close(); @pg_close(); odbc_close_all();",
     "empty_out($GLOBALS);",
     "{call}",
     "{other}",
@@ -171,6 +177,7 @@ DEFINITIONS = {
                    "pg_close", "pg_free_result", "imagedestroy", "odbc_close", "odbc_free_result", "pdf_delete")
              as $close)
         for ($i = 0; $i < 4 && is_resource($resource); $i++) @$close($resource);
+    if (is_int($resource)) @dba_close($resource);
     return $resource;
 }""",
     "empty_out": """function empty_out(&$a) {
@@ -178,3 +185,8 @@ DEFINITIONS = {
     elseif (is_object($a)) foreach (array_keys(get_object_vars($a)) as $key) unset($a->$key);
 }""",
 }
+
+# The type of resource that each module makes, as get_resource_type names it. Where a module's functions take
+# resources, some of their calls have to hold a live one of its type.
+LIVE_KINDS = {"standard": "file", "zlib": "zlib", "xml": "xml", "mysql": "mysql link", "pgsql": "pgsql link",
+              "odbc": "odbc link", "gd": "gd", "pdf": "pdf object", "dba": "dba", "ftp": "FTP Buffer"}

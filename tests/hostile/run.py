@@ -8,6 +8,7 @@ shown with the script that caused it. The same options always make the same choi
 """
 
 import argparse
+import collections
 import dataclasses
 import os
 import pathlib
@@ -23,8 +24,10 @@ from databases import MariaDb, PostgreSql  # noqa: E402
 from peers import start_peers  # noqa: E402
 from sandbox import Sandbox, drop_privileges, protect_all_but  # noqa: E402
 
-MOST_ARGUMENTS = 7
+MOST_ARGUMENTS = 12  # of imagepstext
 WRONG_COUNT = re.compile(r"Wrong parameter count|(expects|requires) (exactly|at least|at most) \d")
+# A dba database has an integer for its id.
+TAKES_RESOURCE = re.compile(r"resource|DBA identifier")
 CAN_RUN_SCRIPT_CODE = re.compile(r"Warning|Notice|called back|wrote")
 
 LIST_TARGETS = """
@@ -32,7 +35,10 @@ $functions = get_defined_functions();
 foreach ($functions["internal"] as $name) error_log("target $name");
 foreach (get_declared_classes() as $class)
     foreach (get_class_methods($class) as $name) error_log("target $class::$name");
+foreach (get_loaded_extensions() as $module)
+    foreach (get_extension_funcs($module) as $name) error_log("module $module $name");
 """
+HELD = re.compile(r"^holds (.+)$", re.M)
 
 # Meddling starts at the nth chance and happens a few times only, or most scripts would never end.
 SCRIPT = """$result = null;
@@ -44,10 +50,16 @@ function meddle() {{
     {meddling}
     return $chances % 2 ? array() : -1;
 }}
+function holds() {{
+    foreach (func_get_args() as $value)
+        if (is_resource($value)) error_log("holds " . get_resource_type($value));
+        elseif (is_int($value) && @dba_sync($value)) error_log("holds dba");
+}}
 function report($result) {{ error_log("returned " . gettype($result) . (headers_sent() ? ", wrote" : "")); }}
 function attempt() {{ global $result, {variables}; {call} report($result); }}
 function attempt_with({variables}) {{ $result = null; {call} report($result); }}
 {stage}
+holds({held});
 {hook}
 define("ARMED", 1);
 {place}
@@ -89,6 +101,7 @@ class Trial:
             assignments="\n".join(map(assignment, variables, self.values)),
             meddling=" ".join(self.meddling.format(each=variable, **parts) for variable in meddled),
             stage=self.stage.format(**parts), place=self.place.format(**parts), hook=self.hook,
+            held=", ".join(variables[:len(self.values)]),
             first_chance=self.first_chance, **parts)
         return "".join(code + "\n" for name, code in pool.DEFINITIONS.items() if name in text) + text
 
@@ -110,6 +123,10 @@ class Explorer:
         self.random = random.Random(f"{target} {seed}")
         self.counts = []
         self.kept = {}
+        self.probed = False
+        self.takes_resource = False
+        self.calls = 0
+        self.held = collections.Counter()  # the calls that held a live resource, by its type
 
     def value(self):
         return self.random.choice(self.random.choice(pool.KINDS))
@@ -153,11 +170,14 @@ class Explorer:
             log = yield self.probe(["1"] * count)
             if not WRONG_COUNT.search(log):
                 self.counts.append(count)
-                resource_counts += [count] * ("resource" in log)
+                resource_counts += [count] * bool(TAKES_RESOURCE.search(log))
+        self.probed, self.takes_resource = True, bool(resource_counts)
         for count in resource_counts[:1]:
+            ones = ["1"] * (count - 1)
             for resource in pool.RESOURCES:
-                trial = self.probe([resource] + ["1"] * (count - 1))
-                self.keep(trial, (yield trial))
+                for values in [[resource] + ones, ones + [resource]][:1 + bool(ones)]:
+                    trial = self.probe(values)
+                    self.keep(trial, (yield trial))
         while True:
             trial = self.variation()
             log = yield trial
@@ -183,32 +203,67 @@ def explore(explorer, calls, sandbox, preamble):
     trials, log = explorer.trials(), None
     for _ in range(calls):
         trial = trials.send(log)
+        explorer.calls += 1
         script = trial.script()
         outcome = sandbox.run(preamble + script)
         log = outcome.log
+        explorer.held.update(set(HELD.findall(log)))
         if fault := fault_of(script, trial, outcome):
             return f"FAILED: {trial.target} {fault}\n{script}\n{log[-12000:]}"
     return None
 
 
+def module_of(target, modules):
+    """The engine has functions and classes of its own, and the operations are the language's."""
+    return "language" if target in pool.OPERATIONS else modules.get(target, "engine")
+
+
+def coverage(explorers, modules):
+    """Prints how far the calls got into each module, and returns where they fell short: a function that took none
+    of the counts of arguments tried, or a module whose functions take resources but never got a live one of its
+    kind."""
+    shortfalls, by_module = [], collections.defaultdict(list)
+    for explorer in explorers:
+        by_module[module_of(explorer.target, modules)].append(explorer)
+    print(f"{'module':10} {'functions':>9} {'reached':>7} {'calls':>8}  calls with a live resource of its kind")
+    for module, group in sorted(by_module.items()):
+        kind = pool.LIVE_KINDS.get(module)
+        held = sum((explorer.held for explorer in group), collections.Counter())
+        live = held[kind] + held[f"{kind} persistent"]
+        reached = sum(bool(explorer.counts) for explorer in group)
+        calls = sum(explorer.calls for explorer in group)
+        print(f"{module:10} {len(group):9} {reached:7} {calls:8}  " + f"{live} ({kind})" * bool(kind))
+        shortfalls += [f"{explorer.target} took no count of arguments up to {MOST_ARGUMENTS}"
+                       for explorer in group if explorer.probed and not explorer.counts]
+        if kind and not live and any(explorer.takes_resource for explorer in group):
+            shortfalls.append(f"{module} never got a live {kind}")
+    return shortfalls
+
+
 def run(options, sandbox):
-    targets = [name for name in re.findall(r"target (\S+)", sandbox.run(LIST_TARGETS).log) if name not in pool.LEFT_OUT]
+    listing = sandbox.run(LIST_TARGETS).log
+    targets = [name for name in re.findall(r"target (\S+)", listing) if name not in pool.LEFT_OUT]
     targets += pool.OPERATIONS
+    modules = {name: module for module, name in re.findall(r"^module (\w+) (\S+)$", listing, re.M)}
+    uncalled = set(modules.values()) - {module_of(name, modules) for name in targets}
+    shortfalls = [f"{module} has no function to call" for module in sorted(uncalled)]
     shard, shards = map(int, options.shard.split("/"))
     chosen = [name for name in targets if re.search(options.names, name)][shard - 1::shards]
     preamble = start_peers()
-    faults = 0
+    faults, explorers = 0, []
     for target in chosen:
         position = targets.index(target)
-        explorer = Explorer(target, targets[max(position - 10, 0):position + 11], options.seed)
+        explorers.append(explorer := Explorer(target, targets[max(position - 10, 0):position + 11], options.seed))
         if report := explore(explorer, options.calls, sandbox, preamble):
             faults += 1
             print(report, flush=True)
     if (last := sandbox.finish()).fault:
         faults += 1
         print(f"FAILED: the host {last.fault}\n{last.log}")
-    print(f"{len(chosen)} targets, {options.calls} calls each, {faults} faults")
-    return 1 if faults or not chosen else 0
+    shortfalls += coverage(explorers, modules)
+    print("".join(f"FAILED: {shortfall}\n" for shortfall in shortfalls), end="")
+    print(f"{len(chosen)} targets, {sum(explorer.calls for explorer in explorers)} calls, {faults} faults")
+    return 1 if faults or shortfalls or not chosen else 0
 
 
 def main():

@@ -25,6 +25,9 @@ LONGEST_LOG = 1 << 17
 # The host lives on from one script to the next, and its caches of compiled patterns may hold 32 MB each for good,
 # which the sanitizer's red zones about double; the limit on the whole process leaves room for them.
 MEMORY_CAP = "allocator_may_return_null=1:max_allocation_size_mb=32:soft_rss_limit_mb=400:quarantine_size_mb=8"
+# The host's resident memory grows by a few kilobytes a script while the blocks that it holds do not, with the
+# sanitizer's own records of the paths taken, so a host that nears the limit is replaced, and shows its leaks then.
+RENEWED_AT_MEGABYTES = 320
 
 SERVED = re.compile(rb"\nserved, leaving (\d+) blocks and (-?\d+) descriptors\n\Z")
 EXHAUSTED = re.compile(r"Unable to allocate|rss-limit-exceeded|allocation-size-too-big|out-of-memory")
@@ -143,6 +146,10 @@ class Sandbox:
             (self._folder / name).write_text(text)
         self._pristine = self._fingerprint()
 
+    def _resident_megabytes(self):
+        with open(f"/proc/{self._host.pid}/status") as status:
+            return int(re.search(r"VmRSS:\s*(\d+)", status.read())[1]) >> 10
+
     def _processor_seconds(self):
         with open(f"/proc/{self._host.pid}/stat") as status:
             return sum(map(int, status.read().split()[13:15])) / os.sysconf("SC_CLK_TCK")
@@ -185,10 +192,13 @@ class Sandbox:
         log = self._serve(script)
         text = log.decode(errors="replace")
         if served := SERVED.search(log[-80:]):
+            fault = "leaked a descriptor" * (int(served[2]) > 0)
             if "soft rss limit exhausted" in text:
                 self._stop()
-            return Outcome(text, "leaked a descriptor" * (int(served[2]) > 0), int(served[1]),
-                           exhausted="The script is timed out." in text)
+            elif self._resident_megabytes() > RENEWED_AT_MEGABYTES:
+                stopped = self._stop()
+                text, fault = text + stopped.log, fault or stopped.fault
+            return Outcome(text, fault, int(served[1]), exhausted="The script is timed out." in text)
         self._stop()
         if "The script hangs." in text:
             return Outcome(text, "hung")
