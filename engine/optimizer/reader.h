@@ -44,6 +44,12 @@ public:
         if (is(From::variable)) variable().release_value();
     }
 
+    // True for a temporary whose release may let go of a table's elements.
+    bool is_temporary_table() const { return is(From::temporary) && contents().has_table(); }
+
+    // Another hold on a local or member read in place, as a plain handler's Input keeps; empty otherwise.
+    ValueRef hold() const { return is(From::location) ? location() : ValueRef(); }
+
 private:
     bool is(From kind) const { return (from == From::anywhere ? source_.from : from) == kind; }
     bool is_last_holder() const { return is(From::variable) && contents().refcount() == 1; }
@@ -59,6 +65,20 @@ private:
     Frame& frame_;
     const Source& source_;
 };
+
+// Releases the first operand, then the second. A plain handler reads the second first and holds it while it
+// lets go of the first, so a table in the first that held a reference to the second leaves it a reference.
+template <From first, From second>
+[[gnu::always_inline]] inline void release_in_order(Reader<first>& a, Reader<second>& b) {
+    if (a.is_temporary_table()) [[unlikely]] {
+        ValueRef held = b.hold();
+        a.release();
+        held.unlock();
+    } else {
+        a.release();
+    }
+    b.release();
+}
 
 // Picks an instance of a handler template: `specialize(source, []<From from> { return handler<from>; })`.
 template <class Pick>
