@@ -245,6 +245,14 @@ std::optional<Long> first_byte_of(const Value& value) {
     return static_cast<unsigned char>(value.as_view().front());
 }
 
+// A cast converts a copy, and letting go of a table's copy can take the flag off a reference among its
+// elements, so a table is left to the plain handler.
+template <auto function>
+auto of_scalar(const Value& value) -> decltype(function(value)) {
+    if (value.has_table()) return std::nullopt;
+    return function(value);
+}
+
 template <Type type>
 std::optional<bool> has_type(const Value& value) {
     return value.type() == type;
@@ -298,9 +306,9 @@ StepHandler* increment_handler(Opcode opcode) {
 
 StepHandler* cast_handler(Type type, const Source& a) {
     switch (type) {
-        case Type::integer: return unary_for<as_integer>(a);
-        case Type::real: return unary_for<as_real>(a);
-        case Type::boolean: return unary_for<as_boolean>(a);
+        case Type::integer: return unary_for<of_scalar<as_integer>>(a);
+        case Type::real: return unary_for<of_scalar<as_real>>(a);
+        case Type::boolean: return unary_for<of_scalar<as_boolean>>(a);
         default: return nullptr;
     }
 }
