@@ -67,8 +67,7 @@ template <Opcode opcode, From first, From second>
     const bool is_loose = opcode == OP_IS_EQUAL || opcode == OP_IS_NOT_EQUAL;
     const bool are_equal =
         is_loose ? strings_loosely_equal(a->as_view(), b->as_view()) : a->as_view() == b->as_view();
-    a.release();
-    b.release();
+    release_in_order(a, b);
     return branch(frame, step, holds<opcode>(are_equal ? 0 : 1));
 }
 
@@ -96,8 +95,7 @@ Step* compare(Frame& frame, Step* step) {
         return a->is_string() && b->is_string() ? compare_strings<opcode, first, second>(frame, step)
                                                 : any_branch(frame, step);
     }
-    a.release_scalar();
-    b.release_scalar();
+    release_in_order<Owns::scalar>(a, b);
     return branch(frame, step, outcome);
 }
 

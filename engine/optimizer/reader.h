@@ -44,8 +44,12 @@ public:
         if (is(From::variable)) variable().release_value();
     }
 
-    // True for a temporary whose release may let go of a table's elements.
-    bool is_temporary_table() const { return is(From::temporary) && contents().has_table(); }
+    // True when the release may let go of a holder of some other Value: that of a table among temporaries, or
+    // of what a function returned by reference.
+    bool may_release_others() const {
+        if (is(From::temporary)) return contents().has_table();
+        return is(From::variable) && variable().kind() == Variable::Kind::result;
+    }
 
     // Another hold on a local or member read in place, as a plain handler's Input keeps; empty otherwise.
     ValueRef hold() const { return is(From::location) ? location() : ValueRef(); }
@@ -66,18 +70,26 @@ private:
     const Source& source_;
 };
 
+enum class Owns { anything, scalar };
+
 // Releases the first operand, then the second. A plain handler reads the second first and holds it while it
-// lets go of the first, so a table in the first that held a reference to the second leaves it a reference.
-template <From first, From second>
+// lets go of the first, so that a reference to the second which the first held leaves it a reference.
+template <Owns owns = Owns::anything, From first, From second>
 [[gnu::always_inline]] inline void release_in_order(Reader<first>& a, Reader<second>& b) {
-    if (a.is_temporary_table()) [[unlikely]] {
-        ValueRef held = b.hold();
-        a.release();
-        held.unlock();
-    } else {
-        a.release();
+    const auto release = [](auto& operand) {
+        if (owns == Owns::scalar) return operand.release_scalar();
+        operand.release();
+    };
+    if constexpr (second == From::location || second == From::anywhere) {
+        if (a.may_release_others()) [[unlikely]] {
+            ValueRef held = b.hold();
+            release(a);
+            held.unlock();
+            return release(b);
+        }
     }
-    b.release();
+    release(a);
+    release(b);
 }
 
 // Picks an instance of a handler template: `specialize(source, []<From from> { return handler<from>; })`.
