@@ -110,8 +110,7 @@ template <Into into>
     if (!a.is_ready() || !b.is_ready() || !operator_gives_scalar_quietly(opcode, *a, *b))
         return fall_back(frame, step);
     Fresh result{apply_operator(opcode, *a, *b)};
-    a.release();
-    b.release();
+    release_in_order(a, b);
     if (into == Into::location) {
         assign_at(frame, step->into, result);
     } else {
@@ -130,16 +129,14 @@ Step* arithmetic(Frame& frame, Step* step) {
 
     if (Long result = 0; a->is_long() && b->is_long() && on_longs<opcode>(a->as_long(), b->as_long(), result))
         [[likely]] {
-        a.release_scalar();
-        b.release_scalar();
+        release_in_order<Owns::scalar>(a, b);
         return deliver<into>(frame, step, result);
     }
     if constexpr (opcode <= OP_DIVIDE) {
         double x = 0;
         double y = 0;
         if (read_number(*a, x) && read_number(*b, y) && (opcode != OP_DIVIDE || (y != 0 && y != -1))) {
-            a.release_scalar();
-            b.release_scalar();
+            release_in_order<Owns::scalar>(a, b);
             return deliver<into>(frame, step, on_doubles<opcode>(x, y));
         }
     }
@@ -245,6 +242,14 @@ std::optional<Long> first_byte_of(const Value& value) {
     return static_cast<unsigned char>(value.as_view().front());
 }
 
+// A cast converts a copy, and letting go of a table's copy can take the flag off a reference among its
+// elements, so a table is left to the plain handler.
+template <auto function>
+auto of_scalar(const Value& value) -> decltype(function(value)) {
+    if (value.has_table()) return std::nullopt;
+    return function(value);
+}
+
 template <Type type>
 std::optional<bool> has_type(const Value& value) {
     return value.type() == type;
@@ -298,9 +303,9 @@ StepHandler* increment_handler(Opcode opcode) {
 
 StepHandler* cast_handler(Type type, const Source& a) {
     switch (type) {
-        case Type::integer: return unary_for<as_integer>(a);
-        case Type::real: return unary_for<as_real>(a);
-        case Type::boolean: return unary_for<as_boolean>(a);
+        case Type::integer: return unary_for<of_scalar<as_integer>>(a);
+        case Type::real: return unary_for<of_scalar<as_real>>(a);
+        case Type::boolean: return unary_for<of_scalar<as_boolean>>(a);
         default: return nullptr;
     }
 }

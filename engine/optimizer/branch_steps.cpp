@@ -18,15 +18,17 @@ std::optional<bool> take_test(Frame& frame, const Step* step) {
     if (!a.is_ready() && !(test.opcode == OP_ISSET_OR_EMPTY && is_known_missing(frame, step->a)))
         return std::nullopt;
 
-    bool outcome = false;
     if (is_comparison(test.opcode) || test.opcode == OP_SWITCH_CASE) {
         Reader b(frame, step->b);
         // Comparing tables can be fatal.
         if (!b.is_ready() || (a->has_table() && b->has_table())) return std::nullopt;
-        outcome = test.opcode == OP_SWITCH_CASE ? vorn_op_equal(*a, *b)
-                                                : apply_operator(test.opcode, *a, *b).as_bool();
-        b.release();
-    } else if (test.opcode == OP_ISSET_OR_EMPTY) {
+        const bool outcome = test.opcode == OP_SWITCH_CASE ? vorn_op_equal(*a, *b)
+                                                           : apply_operator(test.opcode, *a, *b).as_bool();
+        release_in_order(a, b);
+        return outcome;
+    }
+    bool outcome = false;
+    if (test.opcode == OP_ISSET_OR_EMPTY) {
         outcome = passes_isset_test(test.op2.as<IssetKind>(), *a);
     } else {
         outcome = vorn_value_is_true(*a) != (test.opcode == OP_BOOL_NOT);
@@ -65,8 +67,7 @@ template <Opcode opcode, From first, From second>
     const bool is_loose = opcode == OP_IS_EQUAL || opcode == OP_IS_NOT_EQUAL;
     const bool are_equal =
         is_loose ? strings_loosely_equal(a->as_view(), b->as_view()) : a->as_view() == b->as_view();
-    a.release();
-    b.release();
+    release_in_order(a, b);
     return branch(frame, step, holds<opcode>(are_equal ? 0 : 1));
 }
 
@@ -94,8 +95,7 @@ Step* compare(Frame& frame, Step* step) {
         return a->is_string() && b->is_string() ? compare_strings<opcode, first, second>(frame, step)
                                                 : any_branch(frame, step);
     }
-    a.release_scalar();
-    b.release_scalar();
+    release_in_order<Owns::scalar>(a, b);
     return branch(frame, step, outcome);
 }
 

@@ -44,6 +44,16 @@ public:
         if (is(From::variable)) variable().release_value();
     }
 
+    // True when the release may let go of a holder of some other Value: that of a table among temporaries, or
+    // of what a function returned by reference.
+    bool may_release_others() const {
+        if (is(From::temporary)) return contents().has_table();
+        return is(From::variable) && variable().kind() == Variable::Kind::result;
+    }
+
+    // Another hold on a local or member read in place, as a plain handler's Input keeps; empty otherwise.
+    ValueRef hold() const { return is(From::location) ? location() : ValueRef(); }
+
 private:
     bool is(From kind) const { return (from == From::anywhere ? source_.from : from) == kind; }
     bool is_last_holder() const { return is(From::variable) && contents().refcount() == 1; }
@@ -59,6 +69,28 @@ private:
     Frame& frame_;
     const Source& source_;
 };
+
+enum class Owns { anything, scalar };
+
+// Releases the first operand, then the second. A plain handler reads the second first and holds it while it
+// lets go of the first, so that a reference to the second which the first held leaves it a reference.
+template <Owns owns = Owns::anything, From first, From second>
+[[gnu::always_inline]] inline void release_in_order(Reader<first>& a, Reader<second>& b) {
+    const auto release = [](auto& operand) {
+        if (owns == Owns::scalar) return operand.release_scalar();
+        operand.release();
+    };
+    if constexpr (second == From::location || second == From::anywhere) {
+        if (a.may_release_others()) [[unlikely]] {
+            ValueRef held = b.hold();
+            release(a);
+            held.unlock();
+            return release(b);
+        }
+    }
+    release(a);
+    release(b);
+}
 
 // Picks an instance of a handler template: `specialize(source, []<From from> { return handler<from>; })`.
 template <class Pick>

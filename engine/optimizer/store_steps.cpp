@@ -238,13 +238,16 @@ Step* unset_member(Frame& frame, Step* step) {
         !is_ordinary_access(FetchKind::element, *container, *key)) {
         return fall_back(frame, step);
     }
-    // The element may be all that keeps its table alive.
+    // The element may be all that keeps its table alive. The plain handler holds the key while it removes the
+    // element, so an element that was a reference to the key leaves the key a reference.
     const ArrayRef table = container->hold_table();
+    ValueRef held_key = key.hold();
     if (key->is_string()) {
         table->remove(key->as_string());
     } else {
         table->remove(key->to_long());
     }
+    held_key.unlock();
     key.release();
     return step + 1;
 }

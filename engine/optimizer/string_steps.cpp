@@ -54,15 +54,14 @@ Value joined(const Value& a, const Value& b, size_t spare) {
 // The result of `a . b` once the operands are ready, which are released.
 template <From first, From second>
 [[gnu::always_inline]] inline Value take_concatenation(Reader<first>& a, Reader<second>& b, size_t spare) {
-    Value result;
     if (first == From::temporary && a->is_string()) {
-        result = a.take_contents();
+        Value result = a.take_contents();
         append_to(result, *b);
-    } else {
-        result = joined(*a, *b, spare);
-        a.release();
+        b.release();
+        return result;
     }
-    b.release();
+    Value result = joined(*a, *b, spare);
+    release_in_order(a, b);
     return result;
 }
 
