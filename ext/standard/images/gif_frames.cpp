@@ -1,5 +1,7 @@
 #include "ext/standard/images/gif_frames.h"
 
+#include "ext/standard/images/byte_fields.h"
+
 namespace kiv {
 namespace {
 
@@ -33,10 +35,6 @@ private:
     size_t at_;
 };
 
-unsigned little_word(std::string_view bytes, size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
-
 }  // namespace
 
 // An extension is its label and data blocks up to an empty one; but the reader takes the first block of a
@@ -53,7 +51,8 @@ std::optional<GifFrameSize> kiv_gif_first_frame_size(std::string_view data) {
         if (*introducer == ',') {
             const std::string_view descriptor = bytes.rest();
             if (descriptor.size() < descriptor_size) return std::nullopt;
-            return GifFrameSize{little_word(descriptor, 4), little_word(descriptor, 6)};
+            constexpr ByteOrder order = ByteOrder::little();
+            return GifFrameSize{order.u16(descriptor, 4), order.u16(descriptor, 6)};
         }
         if (*introducer != '!') continue;
         const std::optional<unsigned> label = bytes.next();

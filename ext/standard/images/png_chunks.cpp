@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ext/standard/images/byte_fields.h"
+
 namespace kiv {
 namespace {
 
@@ -16,8 +18,7 @@ constexpr std::string_view end_type = "IEND";
 bool kiv_png_chunks_fit(std::string_view data) {
     size_t at = signature_size;
     while (data.size() - std::min(at, data.size()) >= chunk_frame) {
-        std::uint64_t length = 0;
-        for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(data[at + i]);
+        const std::uint32_t length = ByteOrder::big().u32(data, at);
         if (length > data.size() - at - chunk_frame) return false;
         if (data.substr(at + 4, 4) == end_type) return true;
         at += chunk_frame + length;
