@@ -8,6 +8,7 @@ import unittest
 import zlib
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.expected_conditions import staleness_of
@@ -68,7 +69,9 @@ class InABrowser(ApacheTestCase):
         """Returns once the page that the button asked for has replaced this one."""
         page = self.browser.find_element(By.TAG_NAME, "html")
         self.browser.find_element(By.XPATH, f"//button[normalize-space()='{label}']").click()
-        WebDriverWait(self.browser, PATIENCE).until(staleness_of(page))
+        # While the old page goes, Chromium may answer that the node is no longer in the document, rather than
+        # that it is stale: the wait asks again.
+        WebDriverWait(self.browser, PATIENCE, ignored_exceptions=[WebDriverException]).until(staleness_of(page))
 
     def status(self):
         return self.browser.find_element(By.CSS_SELECTOR, "[role=status]").text
