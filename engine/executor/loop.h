@@ -30,17 +30,24 @@ public:
     ValueRef run();
 
     // The same for a function that gives its value, entered by a call with so many arguments.
-    Value run_to_value(size_t arguments) {
-        run_frames(first_step(arguments));
+    Value run_to_value(size_t arguments) { return run_to_value(first_step(arguments)); }
+
+    // The same from the first step of the frame, or null if it runs the plain instructions.
+    Value run_to_value(Step* first) {
+        run_frames(first);
         return result_.take_temporary();
     }
+    ValueRef run_from(Step* first) {
+        run_frames(first);
+        return std::move(result_.variable.locked());
+    }
 
-private:
     // That of the frame just entered, or null if it runs the plain instructions.
     static Step* first_step(size_t arguments) {
         return executor.frame->routine->fast_code ? entry_step(*executor.frame, arguments) : nullptr;
     }
 
+private:
     void run_frames(Step* step);
 
     Frame* const frame_ = executor.frame;

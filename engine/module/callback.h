@@ -12,6 +12,8 @@
 namespace kiv {
 
 struct FunctionRecord;
+struct Routine;
+struct Step;
 
 // What to do with a shared argument that the callee takes by reference.
 enum class Separation {
@@ -40,6 +42,10 @@ public:
     // made.
     Value value_of(std::span<ValueRef> arguments);
 
+    // value_of for two arguments that the caller lends from holders of its own, as a sort lends the elements
+    // that it compares, and the result as a Long. A parameter by reference binds the holder itself.
+    Long order_of(ValueRef& first, ValueRef& second);
+
     const Value& callable() const { return *callable_; }
 
 private:
@@ -47,9 +53,18 @@ private:
     FunctionRecord* function();
     FunctionRecord* look_up();
 
+    // The routine of a kept function that has run, if a call with so many arguments can enter it quickly.
+    Routine* quick_routine(FunctionRecord* function, size_t arguments);
+    Routine* prepare_quick_entry(FunctionRecord* function, size_t arguments);
+
     ValueRef callable_;
     String found_name_;
     FunctionRecord* found_ = nullptr;
+
+    // What quick_routine found for found_, and the step at which such a call starts (null to run plain).
+    Routine* quick_routine_ = nullptr;
+    Step* quick_step_ = nullptr;
+    size_t quick_arguments_ = 0;
 };
 
 }  // namespace kiv

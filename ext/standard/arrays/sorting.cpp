@@ -88,23 +88,15 @@ void sort_snapshot(Call& call, const Array& table, Sort sort, Compare compare) {
     variable.table() = std::move(sorted);
 }
 
-// A callback that cannot be called finds everything equal, and so does one that answers 0.5.
-Long order_from(Callback& callback, std::span<ValueRef> arguments) {
-    return callback.value_of(arguments).to_long();
-}
-
-// The values are lent to the call, so that a parameter by reference changes the element.
+// A callback that cannot be called finds everything equal, and so does one that answers 0.5. The values are
+// lent to the call, so that a parameter by reference changes the element.
 [[gnu::always_inline]] inline Long kiv_array_user_compare(Callback& callback, Element& a, Element& b) {
-    std::array arguments{std::move(a.value), std::move(b.value)};
-    const Long order = order_from(callback, arguments);
-    a.value = std::move(arguments[0]);
-    b.value = std::move(arguments[1]);
-    return order;
+    return callback.order_of(a.value, b.value);
 }
 
 Long kiv_array_user_key_compare(Callback& callback, const Element& a, const Element& b) {
     std::array<ValueRef, 2> arguments{a.key, b.key};
-    return order_from(callback, arguments);
+    return callback.value_of(arguments).to_long();
 }
 
 void sort_by_callback(Call& call, Sort sort) {
