@@ -117,7 +117,7 @@ ValueRef vorn_call_function_ex(const Value& callable, std::span<ValueRef> argume
     return call<ValueRef>(find_callee(callable, object), arguments, separation);
 }
 
-// A kept function's routine, once made, stays until the request ends, and so do its steps.
+// A routine, once made, stays with its function's code until the request ends, and so do its steps.
 [[gnu::always_inline]] inline Routine* Callback::quick_routine(FunctionRecord* function, size_t arguments) {
     Routine* routine = function == found_ && arguments == quick_arguments_ ? quick_routine_ : nullptr;
     if (routine == nullptr) [[unlikely]]

@@ -131,8 +131,7 @@ void execute_instruction(Frame& frame) {
 }
 
 ValueRef Activation::run() {
-    run_frames(executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr);
-    return std::move(result_.variable.locked());
+    return run_from(executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr);
 }
 
 ValueRef vorn_execute(OpArray& code) {

@@ -32,14 +32,15 @@ public:
     // The same for a function that gives its value, entered by a call with so many arguments.
     Value run_to_value(size_t arguments) { return run_to_value(first_step(arguments)); }
 
-    // The same from the first step of the frame, or null if it runs the plain instructions.
-    Value run_to_value(Step* first) {
-        run_frames(first);
-        return result_.take_temporary();
-    }
+    // The two from `first`: the step at which the frame just entered starts, or null if it runs the plain
+    // instructions.
     ValueRef run_from(Step* first) {
         run_frames(first);
         return std::move(result_.variable.locked());
+    }
+    Value run_to_value(Step* first) {
+        run_frames(first);
+        return result_.take_temporary();
     }
 
     // That of the frame just entered, or null if it runs the plain instructions.

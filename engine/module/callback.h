@@ -53,7 +53,8 @@ private:
     FunctionRecord* function();
     FunctionRecord* look_up();
 
-    // The routine of a kept function that has run, if a call with so many arguments can enter it quickly.
+    // The routine of a function that is there for good and has run, if a call with so many arguments can
+    // enter it quickly.
     Routine* quick_routine(FunctionRecord* function, size_t arguments);
     Routine* prepare_quick_entry(FunctionRecord* function, size_t arguments);
 
