@@ -119,28 +119,61 @@ template <Into into>
     return step + 1;
 }
 
-// An integer result that overflows or is inexact is what the same operator gives on doubles.
-template <Opcode opcode, From first, From second, Into into>
+// A step whose operands are a single local, as in `$x * $x`, reads it once.
+enum class Operands { two, one };
+
+template <Opcode opcode>
+constexpr bool is_sound_double_divisor(double divisor) {
+    return opcode != OP_DIVIDE || (divisor != 0 && divisor != -1);
+}
+
+template <Opcode opcode, From first, From second, Into into, Operands operands>
+Step* arithmetic_on_doubles(Frame& frame, Step* step);
+
+// An integer result that overflows or is inexact is what the same operator gives on doubles. A step whose
+// operands are both doubles takes the handler that tests for them first, until they are not.
+template <Opcode opcode, From first, From second, Into into, Operands operands = Operands::two>
 Step* arithmetic(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
     if (!a.can_peek() || !b.can_peek()) [[unlikely]]
         return fall_back(frame, step);
+    const Value& right = operands == Operands::one ? *a : *b;
 
-    if (Long result = 0; a->is_long() && b->is_long() && on_longs<opcode>(a->as_long(), b->as_long(), result))
-        [[likely]] {
+    if (Long result = 0; a->is_long() && right.is_long() &&
+                         on_longs<opcode>(a->as_long(), right.as_long(), result)) [[likely]] {
         release_in_order<Owns::scalar>(a, b);
         return deliver<into>(frame, step, result);
     }
     if constexpr (opcode <= OP_DIVIDE) {
         double x = 0;
         double y = 0;
-        if (read_number(*a, x) && read_number(*b, y) && (opcode != OP_DIVIDE || (y != 0 && y != -1))) {
+        if (read_number(*a, x) && read_number(right, y) && is_sound_double_divisor<opcode>(y)) {
+            if (a->is_double() && right.is_double())
+                step->run = arithmetic_on_doubles<opcode, first, second, into, operands>;
             release_in_order<Owns::scalar>(a, b);
             return deliver<into>(frame, step, on_doubles<opcode>(x, y));
         }
     }
     return any_arithmetic<into>(frame, step);
+}
+
+// Taking the other handler back costs a store, so operands that change their type every time cost little.
+template <Opcode opcode, From first, From second, Into into, Operands operands>
+Step* arithmetic_on_doubles(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (a.can_peek() && b.can_peek()) [[likely]] {
+        const Value& right = operands == Operands::one ? *a : *b;
+        if (a->is_double() && right.is_double() && is_sound_double_divisor<opcode>(right.as_double()))
+            [[likely]] {
+            const double result = on_doubles<opcode>(a->as_double(), right.as_double());
+            release_in_order<Owns::scalar>(a, b);
+            return deliver<into>(frame, step, result);
+        }
+    }
+    step->run = arithmetic<opcode, first, second, into, operands>;
+    return arithmetic<opcode, first, second, into, operands>(frame, step);
 }
 
 // With an integer literal on the right, which needs no test of its type, nor as a divisor.
@@ -168,6 +201,11 @@ StepHandler* arithmetic_for(const Step& step, Into into) {
             return into == Into::temporary ? arithmetic_by_integer<opcode, a, Into::temporary>
                                            : arithmetic_by_integer<opcode, a, Into::location>;
         });
+    }
+    if (step.a.from == From::location && step.b.from == From::location && step.a.offset == step.b.offset) {
+        return into == Into::temporary
+                   ? arithmetic<opcode, From::location, From::location, Into::temporary, Operands::one>
+                   : arithmetic<opcode, From::location, From::location, Into::location, Operands::one>;
     }
     return specialize(step.a, step.b, [&]<From a, From b> {
         return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary>
