@@ -81,7 +81,8 @@ template <class Number>
     ValueRef& target = target_of(frame, step);
     if (&target == Frame::unbound() || !heap::has_cached_block(sizeof(Value))) [[unlikely]]
         return assign_number(frame, step, number);
-    target = ValueRef(number);
+    ValueRef old = std::exchange(target, ValueRef(number));
+    old.let_go_of_shared_copy();
     return proceed(frame, step + 1);
 }
 
@@ -193,6 +194,10 @@ constexpr bool is_sound_divisor(Long divisor) {
     return divisor != 0 && divisor != -1;
 }
 
+bool is_one_local(const Step& step) {
+    return step.a.from == From::location && step.b.from == From::location && step.a.offset == step.b.offset;
+}
+
 template <Opcode opcode>
 StepHandler* arithmetic_for(const Step& step, Into into) {
     const Value* b = step.b.from == From::constant ? step.b.constant : nullptr;
@@ -202,7 +207,7 @@ StepHandler* arithmetic_for(const Step& step, Into into) {
                                            : arithmetic_by_integer<opcode, a, Into::location>;
         });
     }
-    if (step.a.from == From::location && step.b.from == From::location && step.a.offset == step.b.offset) {
+    if (is_one_local(step)) {
         return into == Into::temporary
                    ? arithmetic<opcode, From::location, From::location, Into::temporary, Operands::one>
                    : arithmetic<opcode, From::location, From::location, Into::location, Operands::one>;
@@ -211,6 +216,65 @@ StepHandler* arithmetic_for(const Step& step, Into into) {
         return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary>
                                        : arithmetic<opcode, a, b, Into::location>;
     });
+}
+
+// A product into a temporary that the next step adds, subtracts or multiplies at once, as in `$x * $x + $c`,
+// takes that step's work on as well when all three operands are doubles: the product then never goes to its
+// slot, which nothing but that step reads. Doubles report nothing and own nothing, so reading the third
+// operand before the product is found changes nothing. Else the product is made alone, and the next step runs
+// as it would have; it is the pair's for good, since the step takes the product's own handler.
+template <From first, From second, Operands operands, Opcode outer, bool product_is_left, From third,
+          Into into>
+Step* product_and_next(Frame& frame, Step* step) {
+    Step* const next = step + 1;
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    Reader<third> c(frame, product_is_left ? next->b : next->a);
+    if (a.can_peek() && b.can_peek() && c.can_peek()) [[likely]] {
+        const Value& right = operands == Operands::one ? *a : *b;
+        if (a->is_double() && right.is_double() && c->is_double()) [[likely]] {
+            const double product = a->as_double() * right.as_double();
+            return deliver<into>(frame, next,
+                                 product_is_left ? on_doubles<outer>(product, c->as_double())
+                                                 : on_doubles<outer>(c->as_double(), product));
+        }
+    }
+    step->run = arithmetic<OP_MULTIPLY, first, second, Into::temporary, operands>;
+    return step->run(frame, step);
+}
+
+// A Source that product_and_next reads as a double: a variable would need releasing, and an integer literal
+// is never one.
+bool may_be_double(const Source& source) {
+    return source.from != From::variable && !(source.from == From::constant && source.constant->is_long());
+}
+
+template <From first, From second, Operands operands, Opcode outer, bool product_is_left>
+StepHandler* product_and_next_for(const Source& third, Into into) {
+    return specialize(third, [&]<From c>() -> StepHandler* {
+        if constexpr (c == From::variable) return nullptr;
+        return into == Into::temporary
+                   ? product_and_next<first, second, operands, outer, product_is_left, c, Into::temporary>
+                   : product_and_next<first, second, operands, outer, product_is_left, c, Into::location>;
+    });
+}
+
+template <From first, From second, Operands operands, bool product_is_left>
+StepHandler* product_and_next_for(Opcode outer, const Source& third, Into into) {
+    switch (outer) {
+        case OP_ADD:
+            return product_and_next_for<first, second, operands, OP_ADD, product_is_left>(third, into);
+        case OP_SUBTRACT:
+            return product_and_next_for<first, second, operands, OP_SUBTRACT, product_is_left>(third, into);
+        default:
+            return product_and_next_for<first, second, operands, OP_MULTIPLY, product_is_left>(third, into);
+    }
+}
+
+template <From first, From second, Operands operands>
+StepHandler* product_and_next_for(Opcode outer, bool product_is_left, const Source& third, Into into) {
+    return product_is_left ? product_and_next_for<first, second, operands, true>(outer, third, into)
+                           : product_and_next_for<first, second, operands, false>(outer, third, into);
 }
 
 template <int change, bool keeps_old_value>
@@ -328,6 +392,28 @@ StepHandler* arithmetic_handler(const Step& step, Into into) {
         default:
             return into == Into::temporary ? any_arithmetic<Into::temporary> : any_arithmetic<Into::location>;
     }
+}
+
+StepHandler* pair_handler(const Step& product, const Step& next, Into into) {
+    const Opcode outer = operator_of(next);
+    const auto is_product = [&](const Source& source) {
+        return source.from == From::temporary && !source.is_kept && source.offset == product.into;
+    };
+    if (product.instruction->opcode != OP_MULTIPLY || product.instruction->result.kind != OPERAND_TEMPORARY ||
+        !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY))
+        return nullptr;
+    const bool product_is_left = is_product(next.a);
+    if (!product_is_left && !is_product(next.b)) return nullptr;
+    const Source& third = product_is_left ? next.b : next.a;
+    if (!may_be_double(product.a) || !may_be_double(product.b) || !may_be_double(third)) return nullptr;
+    if (is_one_local(product)) {
+        return product_and_next_for<From::location, From::location, Operands::one>(outer, product_is_left,
+                                                                                   third, into);
+    }
+    return specialize(product.a, product.b, [&]<From a, From b>() -> StepHandler* {
+        if constexpr (a == From::variable || b == From::variable) return nullptr;
+        return product_and_next_for<a, b, Operands::two>(outer, product_is_left, third, into);
+    });
 }
 
 StepHandler* increment_handler(Opcode opcode) {

@@ -187,6 +187,7 @@ void Translator::emit_operator(const Instruction& instruction, Source a, Into in
         step.run = concat_handler(step, into);
     } else {
         step.run = arithmetic_handler(step, into);
+        pair_with_product(into);
     }
 }
 

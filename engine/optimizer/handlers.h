@@ -16,6 +16,10 @@ enum class Into { temporary, location };
 // a (operator) b, for all binary operators but concatenation and the comparisons. Looks, if into a temporary.
 StepHandler* arithmetic_handler(const Step& step, Into into);
 
+// For a product into a temporary whose step is followed by `next`, another operator into `into`: the handler
+// that does both, when `next` reads the product, or null.
+StepHandler* pair_handler(const Step& product, const Step& next, Into into);
+
 // ++ or -- of the location at `into`. The post forms first put a copy in the slot at `number`.
 StepHandler* increment_handler(Opcode opcode);
 

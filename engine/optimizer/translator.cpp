@@ -133,7 +133,18 @@ void Translator::emit_computation(const Instruction& looker, std::uint32_t into)
     } else {
         step.run =
             is_arithmetic(looker.opcode) ? arithmetic_handler(step, Into::temporary) : test_into_temporary;
+        if (is_arithmetic(looker.opcode)) pair_with_product(Into::temporary);
     }
+}
+
+// The newest step is an operator. If the step before it, in the same region, makes a product that it reads,
+// that step may do the work of both.
+void Translator::pair_with_product(Into into) {
+    if (output_.steps.size() < 2) return;
+    const Step& next = output_.steps.back();
+    Step& product = output_.steps[output_.steps.size() - 2];
+    if (product.region != next.region) return;
+    if (StepHandler* pair = pair_handler(product, next, into)) product.run = pair;
 }
 
 // The count ends a cycle of jumps.

@@ -268,6 +268,13 @@ public:
         if (value != nullptr && --value->refcount_ == 0) destroy(value);
     }
 
+    // Lets go of a shared copy, which has other holders: nothing is destroyed, and it is no reference.
+    // Without the call that destroying would need, a caller saves no registers for one.
+    void let_go_of_shared_copy() noexcept {
+        assert(value_->is_shared_copy());
+        --detach()->refcount_;
+    }
+
     static ValueRef adopt(Value* counted) {
         ValueRef holder;
         holder.value_ = counted;
