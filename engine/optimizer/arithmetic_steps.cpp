@@ -81,8 +81,10 @@ template <class Number>
     ValueRef& target = target_of(frame, step);
     if (&target == Frame::unbound() || !heap::has_cached_block(sizeof(Value))) [[unlikely]]
         return assign_number(frame, step, number);
-    ValueRef old = std::exchange(target, ValueRef(number));
-    old.let_go_of_shared_copy();
+    {
+        ValueRef old = std::exchange(target, ValueRef(number));
+        old.let_go_of_plain();
+    }
     return proceed(frame, step + 1);
 }
 
@@ -277,6 +279,46 @@ StepHandler* product_and_next_for(Opcode outer, bool product_is_left, const Sour
                            : product_and_next_for<first, second, operands, false>(outer, third, into);
 }
 
+// Two products of locals into temporaries that the step after them adds, subtracts or multiplies, as in
+// `$x * $x + $y * $y` or `$a * $d - $b * $c`, are found by the first step together with that step's result,
+// when all four operands are doubles. Else the first product is made alone, and the second step, which pairs
+// with the third as product_and_next does, runs as it would have.
+template <Operands left_operands, Operands right_operands, Opcode outer, Into into>
+Step* products_and_next(Frame& frame, Step* step) {
+    Step* const second = step + 1;
+    const Reader<From::location> a(frame, step->a);
+    const Reader<From::location> b(frame, left_operands == Operands::one ? step->a : step->b);
+    const Reader<From::location> c(frame, second->a);
+    const Reader<From::location> d(frame, right_operands == Operands::one ? second->a : second->b);
+    if (a->is_double() && b->is_double() && c->is_double() && d->is_double()) [[likely]] {
+        const double left = a->as_double() * b->as_double();
+        const double right = c->as_double() * d->as_double();
+        return deliver<into>(frame, second + 1, on_doubles<outer>(left, right));
+    }
+    step->run = arithmetic<OP_MULTIPLY, From::location, From::location, Into::temporary, left_operands>;
+    return step->run(frame, step);
+}
+
+template <Operands left_operands, Operands right_operands>
+StepHandler* products_and_next_for(Opcode outer, Into into) {
+    const auto pick = [&]<Opcode opcode> {
+        return into == Into::temporary
+                   ? products_and_next<left_operands, right_operands, opcode, Into::temporary>
+                   : products_and_next<left_operands, right_operands, opcode, Into::location>;
+    };
+    switch (outer) {
+        case OP_ADD: return pick.template operator()<OP_ADD>();
+        case OP_SUBTRACT: return pick.template operator()<OP_SUBTRACT>();
+        default: return pick.template operator()<OP_MULTIPLY>();
+    }
+}
+
+// A product of two locals, or of one with itself.
+bool is_product_of_locals(const Step& step) {
+    return step.instruction->opcode == OP_MULTIPLY && step.instruction->result.kind == OPERAND_TEMPORARY &&
+           step.a.from == From::location && step.b.from == From::location;
+}
+
 template <int change, bool keeps_old_value>
 [[gnu::noinline]] Step* any_increment(Frame& frame, Step* step) {
     ValueRef& target = target_of(frame, step);
@@ -414,6 +456,23 @@ StepHandler* pair_handler(const Step& product, const Step& next, Into into) {
         if constexpr (a == From::variable || b == From::variable) return nullptr;
         return product_and_next_for<a, b, Operands::two>(outer, product_is_left, third, into);
     });
+}
+
+StepHandler* products_handler(const Step& first, const Step& second, const Step& next, Into into) {
+    const Opcode outer = operator_of(next);
+    const auto is_result_of = [](const Source& source, const Step& product) {
+        return source.from == From::temporary && !source.is_kept && source.offset == product.into;
+    };
+    if (!is_product_of_locals(first) || !is_product_of_locals(second) ||
+        !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY) || !is_result_of(next.a, first) ||
+        !is_result_of(next.b, second))
+        return nullptr;
+    if (is_one_local(first)) {
+        return is_one_local(second) ? products_and_next_for<Operands::one, Operands::one>(outer, into)
+                                    : products_and_next_for<Operands::one, Operands::two>(outer, into);
+    }
+    return is_one_local(second) ? products_and_next_for<Operands::two, Operands::one>(outer, into)
+                                : products_and_next_for<Operands::two, Operands::two>(outer, into);
 }
 
 StepHandler* increment_handler(Opcode opcode) {

@@ -20,6 +20,10 @@ StepHandler* arithmetic_handler(const Step& step, Into into);
 // that does both, when `next` reads the product, or null.
 StepHandler* pair_handler(const Step& product, const Step& next, Into into);
 
+// For two products into temporaries whose steps are followed by `next`, which reads the first as its first
+// operand and the second as its second: the handler that does all three, or null.
+StepHandler* products_handler(const Step& first, const Step& second, const Step& next, Into into);
+
 // ++ or -- of the location at `into`. The post forms first put a copy in the slot at `number`.
 StepHandler* increment_handler(Opcode opcode);
 

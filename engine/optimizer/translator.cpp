@@ -138,13 +138,20 @@ void Translator::emit_computation(const Instruction& looker, std::uint32_t into)
 }
 
 // The newest step is an operator. If the step before it, in the same region, makes a product that it reads,
-// that step may do the work of both.
+// that step may do the work of both; and if the one before that makes the other operand, as a product of
+// locals, it may do the work of all three.
 void Translator::pair_with_product(Into into) {
-    if (output_.steps.size() < 2) return;
-    const Step& next = output_.steps.back();
-    Step& product = output_.steps[output_.steps.size() - 2];
+    const size_t count = output_.steps.size();
+    if (count < 2) return;
+    const Step& next = output_.steps[count - 1];
+    Step& product = output_.steps[count - 2];
     if (product.region != next.region) return;
-    if (StepHandler* pair = pair_handler(product, next, into)) product.run = pair;
+    StepHandler* pair = pair_handler(product, next, into);
+    if (pair == nullptr) return;
+    product.run = pair;
+    if (count < 3 || output_.steps[count - 3].region != next.region) return;
+    Step& first = output_.steps[count - 3];
+    if (StepHandler* triple = products_handler(first, product, next, into)) first.run = triple;
 }
 
 // The count ends a cycle of jumps.
