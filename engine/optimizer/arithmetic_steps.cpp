@@ -3,6 +3,7 @@
 
 #include "engine/optimizer/handlers.h"
 #include "engine/optimizer/reader.h"
+#include "engine/value/comparisons.h"
 #include "engine/value/number_text.h"
 #include "engine/value/operators.h"
 
@@ -283,34 +284,56 @@ StepHandler* product_and_next_for(Opcode outer, bool product_is_left, const Sour
 // `$x * $x + $y * $y` or `$a * $d - $b * $c`, are found by the first step together with that step's result,
 // when all four operands are doubles. Else the first product is made alone, and the second step, which pairs
 // with the third as product_and_next does, runs as it would have.
-template <Operands left_operands, Operands right_operands, Opcode outer, Into into>
-Step* products_and_next(Frame& frame, Step* step) {
-    Step* const second = step + 1;
+template <Operands left_operands, Operands right_operands, Opcode outer>
+[[gnu::always_inline]] inline bool combine_products(Frame& frame, const Step* step, double& result) {
+    const Step* const second = step + 1;
     const Reader<From::location> a(frame, step->a);
     const Reader<From::location> b(frame, left_operands == Operands::one ? step->a : step->b);
     const Reader<From::location> c(frame, second->a);
     const Reader<From::location> d(frame, right_operands == Operands::one ? second->a : second->b);
-    if (a->is_double() && b->is_double() && c->is_double() && d->is_double()) [[likely]] {
-        const double left = a->as_double() * b->as_double();
-        const double right = c->as_double() * d->as_double();
-        return deliver<into>(frame, second + 1, on_doubles<outer>(left, right));
-    }
+    if (!a->is_double() || !b->is_double() || !c->is_double() || !d->is_double()) [[unlikely]]
+        return false;
+    result = on_doubles<outer>(a->as_double() * b->as_double(), c->as_double() * d->as_double());
+    return true;
+}
+
+template <Operands left_operands>
+Step* first_product_alone(Frame& frame, Step* step) {
     step->run = arithmetic<OP_MULTIPLY, From::location, From::location, Into::temporary, left_operands>;
     return step->run(frame, step);
 }
 
-template <Operands left_operands, Operands right_operands>
-StepHandler* products_and_next_for(Opcode outer, Into into) {
-    const auto pick = [&]<Opcode opcode> {
-        return into == Into::temporary
-                   ? products_and_next<left_operands, right_operands, opcode, Into::temporary>
-                   : products_and_next<left_operands, right_operands, opcode, Into::location>;
-    };
-    switch (outer) {
-        case OP_ADD: return pick.template operator()<OP_ADD>();
-        case OP_SUBTRACT: return pick.template operator()<OP_SUBTRACT>();
-        default: return pick.template operator()<OP_MULTIPLY>();
+template <Operands left_operands, Operands right_operands, Opcode outer, Into into>
+Step* products_and_next(Frame& frame, Step* step) {
+    if (double result = 0; combine_products<left_operands, right_operands, outer>(frame, step, result))
+        [[likely]]
+        return deliver<into>(frame, step + 2, result);
+    return first_product_alone<left_operands>(frame, step);
+}
+
+// The same, when the next step compares the result with a number literal and branches, as in
+// `$x * $x + $y * $y <= 4.0`: that step's test is made here, with its own branches.
+template <Operands left_operands, Operands right_operands, Opcode outer, Opcode test, bool literal_is_left>
+Step* products_tested(Frame& frame, Step* step) {
+    double result = 0;
+    if (!combine_products<left_operands, right_operands, outer>(frame, step, result)) [[unlikely]]
+        return first_product_alone<left_operands>(frame, step);
+    Step* const tester = step + 3;
+    const Value& literal = *(literal_is_left ? tester->a : tester->b).constant;
+    const double bound = literal.is_double() ? literal.as_double() : literal.as_long();
+    const int order = literal_is_left ? compare_doubles(bound, result) : compare_doubles(result, bound);
+    return branch(frame, tester, test == OP_IS_LESS ? order < 0 : order <= 0);
+}
+
+template <Operands left_operands, Operands right_operands, Opcode outer>
+StepHandler* products_tested_for(Opcode test, bool literal_is_left) {
+    if (test == OP_IS_LESS) {
+        return literal_is_left ? products_tested<left_operands, right_operands, outer, OP_IS_LESS, true>
+                               : products_tested<left_operands, right_operands, outer, OP_IS_LESS, false>;
     }
+    return literal_is_left
+               ? products_tested<left_operands, right_operands, outer, OP_IS_LESS_OR_EQUAL, true>
+               : products_tested<left_operands, right_operands, outer, OP_IS_LESS_OR_EQUAL, false>;
 }
 
 // A product of two locals, or of one with itself.
@@ -417,6 +440,37 @@ constexpr Intrinsic intrinsics[] = {
     {"is_null", unary_for<has_type<Type::null>>},
 };
 
+// The operator of a step that takes two products of locals as its operands, in order; else nothing.
+std::optional<Opcode> operator_of_products(const Step& first, const Step& second, const Step& next) {
+    const Opcode outer = operator_of(next);
+    const auto is_result_of = [](const Source& source, const Step& product) {
+        return source.from == From::temporary && !source.is_kept && source.offset == product.into;
+    };
+    if (!is_product_of_locals(first) || !is_product_of_locals(second) ||
+        !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY) || !is_result_of(next.a, first) ||
+        !is_result_of(next.b, second))
+        return std::nullopt;
+    return outer;
+}
+
+// Picks an instance by the operands of the two products and the operator.
+template <class Pick>
+StepHandler* for_products(const Step& first, const Step& second, Opcode outer, Pick pick) {
+    const auto by_operator = [&]<Operands left, Operands right> {
+        switch (outer) {
+            case OP_ADD: return pick.template operator()<left, right, OP_ADD>();
+            case OP_SUBTRACT: return pick.template operator()<left, right, OP_SUBTRACT>();
+            default: return pick.template operator()<left, right, OP_MULTIPLY>();
+        }
+    };
+    if (is_one_local(first)) {
+        return is_one_local(second) ? by_operator.template operator()<Operands::one, Operands::one>()
+                                    : by_operator.template operator()<Operands::one, Operands::two>();
+    }
+    return is_one_local(second) ? by_operator.template operator()<Operands::two, Operands::one>()
+                                : by_operator.template operator()<Operands::two, Operands::two>();
+}
+
 }  // namespace
 
 StepHandler* arithmetic_handler(const Step& step, Into into) {
@@ -459,20 +513,30 @@ StepHandler* pair_handler(const Step& product, const Step& next, Into into) {
 }
 
 StepHandler* products_handler(const Step& first, const Step& second, const Step& next, Into into) {
-    const Opcode outer = operator_of(next);
-    const auto is_result_of = [](const Source& source, const Step& product) {
-        return source.from == From::temporary && !source.is_kept && source.offset == product.into;
+    const std::optional<Opcode> outer = operator_of_products(first, second, next);
+    if (!outer) return nullptr;
+    return for_products(first, second, *outer, [&]<Operands left, Operands right, Opcode opcode> {
+        return into == Into::temporary ? products_and_next<left, right, opcode, Into::temporary>
+                                       : products_and_next<left, right, opcode, Into::location>;
+    });
+}
+
+StepHandler* tested_products_handler(const Step& first, const Step& second, const Step& next,
+                                     const Step& tester) {
+    const std::optional<Opcode> outer = operator_of_products(first, second, next);
+    const Opcode test = tester.instruction->opcode;
+    if (!outer || (test != OP_IS_LESS && test != OP_IS_LESS_OR_EQUAL)) return nullptr;
+    const auto is_result = [&](const Source& source) {
+        return source.from == From::temporary && !source.is_kept && source.offset == next.into;
     };
-    if (!is_product_of_locals(first) || !is_product_of_locals(second) ||
-        !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY) || !is_result_of(next.a, first) ||
-        !is_result_of(next.b, second))
-        return nullptr;
-    if (is_one_local(first)) {
-        return is_one_local(second) ? products_and_next_for<Operands::one, Operands::one>(outer, into)
-                                    : products_and_next_for<Operands::one, Operands::two>(outer, into);
-    }
-    return is_one_local(second) ? products_and_next_for<Operands::two, Operands::one>(outer, into)
-                                : products_and_next_for<Operands::two, Operands::two>(outer, into);
+    const auto is_number = [](const Source& source) {
+        return source.from == From::constant && (source.constant->is_long() || source.constant->is_double());
+    };
+    const bool literal_is_left = is_number(tester.a) && is_result(tester.b);
+    if (!literal_is_left && !(is_result(tester.a) && is_number(tester.b))) return nullptr;
+    return for_products(first, second, *outer, [&]<Operands left, Operands right, Opcode opcode> {
+        return products_tested_for<left, right, opcode>(test, literal_is_left);
+    });
 }
 
 StepHandler* increment_handler(Opcode opcode) {

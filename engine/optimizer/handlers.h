@@ -24,6 +24,10 @@ StepHandler* pair_handler(const Step& product, const Step& next, Into into);
 // operand and the second as its second: the handler that does all three, or null.
 StepHandler* products_handler(const Step& first, const Step& second, const Step& next, Into into);
 
+// The same, for a `next` into a temporary that `tester` compares with a number literal, < or <=, to branch.
+StepHandler* tested_products_handler(const Step& first, const Step& second, const Step& next,
+                                     const Step& tester);
+
 // ++ or -- of the location at `into`. The post forms first put a copy in the slot at `number`.
 StepHandler* increment_handler(Opcode opcode);
 

@@ -154,6 +154,17 @@ void Translator::pair_with_product(Into into) {
     if (StepHandler* triple = products_handler(first, product, next, into)) first.run = triple;
 }
 
+// The newest step tests and branches. If the three steps before it, in its region, find what it tests from
+// two products, the first of them may do the work of all four.
+void Translator::test_products() {
+    const size_t count = output_.steps.size();
+    if (count < 4) return;
+    const std::span steps = std::span(output_.steps).last(4);
+    if (steps.front().region != steps.back().region) return;
+    if (StepHandler* handler = tested_products_handler(steps[0], steps[1], steps[2], steps[3]))
+        steps.front().run = handler;
+}
+
 // The count ends a cycle of jumps.
 std::uint32_t Translator::past_jumps(std::uint32_t position) const {
     for (size_t count = 0; count < most_repeated_regions && code_[position].opcode == OP_JUMP; ++count) {
