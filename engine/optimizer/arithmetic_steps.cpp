@@ -280,10 +280,11 @@ StepHandler* product_and_next_for(Opcode outer, bool product_is_left, const Sour
                            : product_and_next_for<first, second, operands, false>(outer, third, into);
 }
 
-// Two products of locals into temporaries that the step after them adds, subtracts or multiplies, as in
-// `$x * $x + $y * $y` or `$a * $d - $b * $c`, are found by the first step together with that step's result,
-// when all four operands are doubles. Else the first product is made alone, and the second step, which pairs
-// with the third as product_and_next does, runs as it would have.
+// Two products of locations (of locals, or of members that earlier steps found) into temporaries that the
+// step after them adds, subtracts or multiplies, as in `$x * $x + $y * $y` or `$a * $d - $b * $c`, are found
+// by the first step together with that step's result, when all four operands are doubles. Else the first
+// product is made alone, and the second step, which pairs with the third as product_and_next does, runs as
+// it would have.
 template <Operands left_operands, Operands right_operands, Opcode outer>
 [[gnu::always_inline]] inline bool combine_products(Frame& frame, const Step* step, double& result) {
     const Step* const second = step + 1;
@@ -336,8 +337,8 @@ StepHandler* products_tested_for(Opcode test, bool literal_is_left) {
                : products_tested<left_operands, right_operands, outer, OP_IS_LESS_OR_EQUAL, false>;
 }
 
-// A product of two locals, or of one with itself.
-bool is_product_of_locals(const Step& step) {
+// A product of two locations, or of one with itself.
+bool is_product_of_locations(const Step& step) {
     return step.instruction->opcode == OP_MULTIPLY && step.instruction->result.kind == OPERAND_TEMPORARY &&
            step.a.from == From::location && step.b.from == From::location;
 }
@@ -440,13 +441,13 @@ constexpr Intrinsic intrinsics[] = {
     {"is_null", unary_for<has_type<Type::null>>},
 };
 
-// The operator of a step that takes two products of locals as its operands, in order; else nothing.
+// The operator of a step that takes two products of locations as its operands, in order; else nothing.
 std::optional<Opcode> operator_of_products(const Step& first, const Step& second, const Step& next) {
     const Opcode outer = operator_of(next);
     const auto is_result_of = [](const Source& source, const Step& product) {
         return source.from == From::temporary && !source.is_kept && source.offset == product.into;
     };
-    if (!is_product_of_locals(first) || !is_product_of_locals(second) ||
+    if (!is_product_of_locations(first) || !is_product_of_locations(second) ||
         !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY) || !is_result_of(next.a, first) ||
         !is_result_of(next.b, second))
         return std::nullopt;
