@@ -140,12 +140,14 @@ template <class Operand>
 }
 
 // Assigns a boxed Value as assign does when neither it nor the bound target is a reference, and they are two:
-// the target takes the box. False, having done nothing, in every other case.
+// the target takes the box. False, having done nothing, in every other case, and where letting go of the
+// target's Value would destroy contents, which is left to assign so that this makes no call.
 [[gnu::always_inline]] inline bool share_box(ValueRef& target, const ValueRef& source) {
     if (&target == Frame::unbound() || &source == Frame::unbound() || target.get() == source.get() ||
-        target->is_ref() || source->is_ref())
+        target->is_ref() || source->is_ref() || (target->owns_contents() && target->refcount() == 1))
         return false;
-    target = source;
+    ValueRef old = std::exchange(target, source);
+    old.let_go_of_plain();
     return true;
 }
 

@@ -268,6 +268,15 @@ public:
         if (value != nullptr && --value->refcount_ == 0) destroy(value);
     }
 
+    // Lets go of a Value that is no reference, and that owns nothing unless it has other holders: at most the
+    // box is freed. Without the call that destroying contents would need, a caller saves no registers for
+    // one.
+    void let_go_of_plain() noexcept {
+        assert(!value_->is_ref_ && (value_->refcount_ > 1 || !value_->owns_contents()));
+        Value* value = detach();
+        if (--value->refcount_ == 0) efree(value, sizeof(Value));
+    }
+
     static ValueRef adopt(Value* counted) {
         ValueRef holder;
         holder.value_ = counted;
