@@ -66,6 +66,26 @@ void HashLinks::unlink_first_and_renumber() {
     renumber_indexes();
 }
 
+bool HashLinks::restart_as_copy() {
+    if (watcher_ != nullptr) return false;
+    settle();
+    State copy = state_;
+    copy.cursor = copy.first;
+    copy.index_count = 0;
+    copy.next_free_key = 0;
+    copy.is_numbered = true;
+    for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (bucket->pins_ != 0) return false;
+        const Key& key = bucket->key_;
+        if (!key.is_index()) continue;
+        copy.is_numbered = copy.is_numbered && key.hash() == copy.index_count;
+        ++copy.index_count;
+        if (key.hash() >= copy.next_free_key) copy.next_free_key = key.hash() + 1;
+    }
+    state_ = copy;
+    return true;
+}
+
 HashBucket* HashLinks::unlink_all() {
     tell_watcher_of_all();
     free_chains();

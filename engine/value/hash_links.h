@@ -85,6 +85,12 @@ public:
     // The watcher stays with this table when the elements move to another.
     void set_watcher(TableWatcher* watcher) { watcher_ = watcher; }
 
+    // Makes the table what copy_elements would make of it: the cursor at the start, and the next free key and
+    // the order of the indexes worked out afresh. For a table whose only holder is about to let go of it, so
+    // that handing it on is the same as copying it. False, having changed nothing, when a Position holds an
+    // element or a watcher knows the table, which a copy would not share.
+    bool restart_as_copy();
+
 protected:
     HashLinks() = default;
     ~HashLinks() { free_chains(); }

@@ -62,6 +62,12 @@ Value Value::copy_contents() const {
     return std::move(duplicate).retagged(type_);
 }
 
+Value Value::copy_for_last_holder() && {
+    if (type_ == Type::string) return std::move(*this);
+    if (has_table() && table().hand_over_as_copy()) return std::move(*this);
+    return copy();
+}
+
 void ValueRef::destroy_owner(Value* value) noexcept {
     delete value;
 }
@@ -70,6 +76,17 @@ Array Array::copy() const {
     Array duplicate;
     duplicate.copy_elements(*this);
     return duplicate;
+}
+
+// The copy would share every element, and the release of this table would then leave each element that had
+// one holder with one again, and no longer a reference unless it is an object.
+bool Array::hand_over_as_copy() {
+    if (holders_ != 1 || apply_count_ != 0 || is_global_scope_ || !restart_as_copy()) return false;
+    for (Entry* entry = first(); entry != nullptr; entry = after(*entry)) {
+        Value& element = *entry->value;
+        if (element.refcount() == 1 && !element.is_object()) element.set_is_ref(false);
+    }
+    return true;
 }
 
 void Array::merge(const Array& source, Existing existing) {

@@ -118,6 +118,10 @@ public:
         return owns_contents() ? copy_contents() : Value(type_, payload_);
     }
 
+    // What copy() gives, for the contents of a box whose last holder lets go of it next: those very contents
+    // where a script cannot tell them from a copy once the box is gone.
+    Value copy_for_last_holder() &&;
+
     Type type() const { return type_; }
     bool is_null() const { return type_ == Type::null; }
     bool is_long() const { return type_ == Type::integer; }
@@ -328,6 +332,10 @@ public:
 
     // Shares the elements of `source` under their keys, and rewinds the cursor.
     void merge(const Array& source, Existing existing);
+
+    // Leaves the table as copy() followed by the release of this one would leave the copy, for a table with a
+    // single holder that lets go of it next. False, having changed nothing, where that cannot be done.
+    bool hand_over_as_copy();
 
     // Copies of the table of global variables are that table itself.
     bool is_global_scope() const { return is_global_scope_; }
