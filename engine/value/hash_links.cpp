@@ -12,6 +12,14 @@ constexpr size_t fewest_chains = 8;
 
 void HashLinks::reserve(size_t count) {
     if (count <= state_.capacity) return;
+    // A table without chains is empty, as every copy starts: it has nothing to move.
+    if (state_.capacity == 0 && count <= fewest_chains) {
+        state_.chains = static_cast<HashBucket**>(emalloc(fewest_chains * sizeof(HashBucket*)));
+        std::fill_n(state_.chains, fewest_chains, nullptr);
+        state_.capacity = static_cast<std::uint32_t>(fewest_chains);
+        state_.mask = state_.capacity - 1;
+        return;
+    }
     const size_t capacity = std::bit_ceil(std::max(checked_sum(count, 0), fewest_chains));
     auto** chains = static_cast<HashBucket**>(emalloc(capacity * sizeof(HashBucket*)));
     // A list stays in the chains that it had, and only they need to move.
@@ -69,20 +77,21 @@ void HashLinks::unlink_first_and_renumber() {
 bool HashLinks::restart_as_copy() {
     if (watcher_ != nullptr) return false;
     settle();
-    State copy = state_;
-    copy.cursor = copy.first;
-    copy.index_count = 0;
-    copy.next_free_key = 0;
-    copy.is_numbered = true;
+    std::uint32_t index_count = 0;
+    std::uint32_t next_free_key = 0;
+    bool is_numbered = true;
     for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
         if (bucket->pins_ != 0) return false;
         const Key& key = bucket->key_;
         if (!key.is_index()) continue;
-        copy.is_numbered = copy.is_numbered && key.hash() == copy.index_count;
-        ++copy.index_count;
-        if (key.hash() >= copy.next_free_key) copy.next_free_key = key.hash() + 1;
+        is_numbered = is_numbered && key.hash() == index_count;
+        ++index_count;
+        if (key.hash() >= next_free_key) next_free_key = key.hash() + 1;
     }
-    state_ = copy;
+    state_.cursor = state_.first;
+    state_.index_count = index_count;
+    state_.next_free_key = next_free_key;
+    state_.is_numbered = is_numbered;
     return true;
 }
 
