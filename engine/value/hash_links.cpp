@@ -77,11 +77,24 @@ void HashLinks::unlink_first_and_renumber() {
 bool HashLinks::restart_as_copy() {
     if (watcher_ != nullptr) return false;
     settle();
+    if (!can_be_reused()) return false;
+    recount();
+    return true;
+}
+
+bool HashLinks::can_be_reused() const {
+    if (watcher_ != nullptr || state_.shift != 0) return false;
+    for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (bucket->pins_ != 0) return false;
+    }
+    return true;
+}
+
+void HashLinks::recount() {
     std::uint32_t index_count = 0;
     std::uint32_t next_free_key = 0;
     bool is_numbered = true;
     for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
-        if (bucket->pins_ != 0) return false;
         const Key& key = bucket->key_;
         if (!key.is_index()) continue;
         is_numbered = is_numbered && key.hash() == index_count;
@@ -92,7 +105,6 @@ bool HashLinks::restart_as_copy() {
     state_.index_count = index_count;
     state_.next_free_key = next_free_key;
     state_.is_numbered = is_numbered;
-    return true;
 }
 
 HashBucket* HashLinks::unlink_all() {

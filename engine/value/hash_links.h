@@ -91,6 +91,10 @@ public:
     // element or a watcher knows the table, which a copy would not share.
     bool restart_as_copy();
 
+    // Whether the table could be kept to be used again: no Position holds an element, no watcher knows it,
+    // and no renumbering waits.
+    bool can_be_reused() const;
+
 protected:
     HashLinks() = default;
     ~HashLinks() { free_chains(); }
@@ -173,6 +177,9 @@ protected:
     void unlink(HashBucket& bucket);
     void unlink_first_and_renumber();
     void relink(std::span<HashBucket* const> order);
+
+    // Counts the indexes again and puts the cursor at the start, as a copy of the table would have them.
+    void recount();
 
     // Leaves the table empty and returns its first bucket.
     HashBucket* unlink_all();

@@ -64,6 +64,9 @@ public:
     // An array of what `source.copy()` would give, made in place.
     static Value copy_of_table(const Array& source);
 
+    // The same for an object of the class.
+    static Value copy_of_properties(const Array& source, ClassEntry& object_class);
+
     // Takes over one of the resource's references.
     static Value resource(Long id) { return {Type::resource, id}; }
 
@@ -351,6 +354,8 @@ private:
     }
 
     void destroy() noexcept;
+    bool keep_as_spare() noexcept;
+    static Array* spare_copy(const Array& source, ClassEntry& object_class);
 
     union {
         ClassEntry* object_class_ = nullptr;
