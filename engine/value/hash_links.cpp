@@ -77,8 +77,12 @@ void HashLinks::unlink_first_and_renumber() {
 bool HashLinks::restart_as_copy() {
     if (watcher_ != nullptr) return false;
     settle();
-    if (!can_be_reused()) return false;
-    recount();
+    Counts counts;
+    for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (bucket->pins_ != 0) return false;
+        counts.add(bucket->key_);
+    }
+    take(counts);
     return true;
 }
 
@@ -90,21 +94,11 @@ bool HashLinks::can_be_reused() const {
     return true;
 }
 
-void HashLinks::recount() {
-    std::uint32_t index_count = 0;
-    std::uint32_t next_free_key = 0;
-    bool is_numbered = true;
-    for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
-        const Key& key = bucket->key_;
-        if (!key.is_index()) continue;
-        is_numbered = is_numbered && key.hash() == index_count;
-        ++index_count;
-        if (key.hash() >= next_free_key) next_free_key = key.hash() + 1;
-    }
+void HashLinks::take(const Counts& counts) {
     state_.cursor = state_.first;
-    state_.index_count = index_count;
-    state_.next_free_key = next_free_key;
-    state_.is_numbered = is_numbered;
+    state_.index_count = counts.index_count;
+    state_.next_free_key = counts.next_free_key;
+    state_.is_numbered = counts.is_numbered;
 }
 
 HashBucket* HashLinks::unlink_all() {

@@ -178,8 +178,22 @@ protected:
     void unlink_first_and_renumber();
     void relink(std::span<HashBucket* const> order);
 
-    // Counts the indexes again and puts the cursor at the start, as a copy of the table would have them.
-    void recount();
+    // What link() keeps of the keys, worked out afresh for the keys in their order, as a copy has it.
+    struct Counts {
+        void add(const Key& key) {
+            if (!key.is_index()) return;
+            is_numbered = is_numbered && key.hash() == index_count;
+            ++index_count;
+            if (key.hash() >= next_free_key) next_free_key = key.hash() + 1;
+        }
+
+        std::uint32_t index_count = 0;
+        std::uint32_t next_free_key = 0;
+        bool is_numbered = true;
+    };
+
+    // Takes on the counts, and puts the cursor at the start.
+    void take(const Counts& counts);
 
     // Leaves the table empty and returns its first bucket.
     HashBucket* unlink_all();

@@ -140,17 +140,19 @@ public:
     // a copy of each value and becomes what copy_elements would make. False, having changed nothing, if not.
     bool refill_from(const HashTable& source) {
         if (size() != source.size()) return false;
+        Counts counts;
         const Entry* original = source.first();
         for (const Entry* entry = first(); entry != nullptr;
              entry = after(*entry), original = after(*original)) {
             if (!entry->key().is_same(original->key())) return false;
+            counts.add(entry->key());
         }
         original = source.first();
         for (Entry* entry = first(); entry != nullptr; entry = after(*entry), original = after(*original)) {
-            entry->value = original->value;
+            std::construct_at(&entry->value, original->value);  // over an empty value, which owns nothing
             entry->set_key_names_constant(original->key_names_constant());
         }
-        recount();
+        take(counts);
         return true;
     }
 
