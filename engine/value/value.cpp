@@ -89,7 +89,8 @@ Value Value::copy_contents() const {
         vorn_resource_retain(as_long());
         return resource(as_long());
     }
-    if (type_ == Type::object) return copy_of_properties(table(), object_class());
+    if (type_ == Type::object && !table().is_global_scope())
+        return copy_of_properties(table(), object_class());
     Value duplicate = table().is_global_scope() ? sharing(hold_table()) : copy_of_table(table());
     duplicate.table().object_class_ = table().object_class_;
     return std::move(duplicate).retagged(type_);
