@@ -24,7 +24,13 @@ public:
     bool is_boxed() const { return is(From::location) || is(From::variable); }
     bool is_shareable() const { return is_boxed() && (!contents().is_ref() || is_last_holder()); }
 
-    Value take_contents() { return is(From::temporary) ? std::move(contents()) : (*this)->copy(); }
+    // A Variable that is the last holder of its box, as a call's result often is, is released after this, so
+    // its contents can go where a script sees no difference from a copy.
+    Value take_contents() {
+        if (is(From::temporary)) return std::move(contents());
+        if (is_last_holder()) return std::move(contents()).copy_for_last_holder();
+        return (*this)->copy();
+    }
 
     ValueRef take_stored() {
         if (!is_shareable()) return take_contents();
