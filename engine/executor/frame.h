@@ -175,7 +175,9 @@ template <bool may_name_globals>
     ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
     ValueRef** const parameters = locations + routine.first_parameter;
     const std::uint32_t bound = routine.bound_parameters(arguments.size());
-    if (routine.has_only_parameters && bound == routine.direct_parameters) [[likely]] {
+    // The quick entry of a step's call, which is the usual way into a small function, spares the fills when
+    // the parameters are all the locals there are and all are bound.
+    if (!may_name_globals && routine.has_only_parameters && bound == routine.direct_parameters) [[likely]] {
         locations[this_local] = unbound();
     } else {
         std::fill(locations, parameters, unbound());
