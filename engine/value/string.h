@@ -150,6 +150,10 @@ public:
     // Shortens the string; a greater length changes nothing.
     void truncate(size_t length);
 
+    // Replaces the text by `head` and `tail` joined, in this string's own buffer, if it holds them without
+    // standing mostly empty; else changes nothing and says so. Neither piece may lie within this string.
+    bool rejoin_in_place(std::string_view head, std::string_view tail);
+
 private:
     friend class Key;
     friend class KeyView;
