@@ -128,7 +128,8 @@ Step* reach_member(Frame& frame, Step* step) {
 }  // namespace
 
 [[gnu::noinline]] ValueRef* find_text(const Array& table, const Value& key) {
-    return table.find(key.as_key());
+    const KeyView view = key.as_key();
+    return view.is_index() ? table.find(view) : table.find_text(view);
 }
 
 ValueRef* find_thoroughly(const Array& table, const Value& key, const Source& source) {

@@ -10,27 +10,11 @@
 namespace kiv {
 namespace {
 
-// The printable form of a Value, without a String for it when it is a string or an integer.
-class Printable {
+// Room for the decimal form of an integer, written two digits at a time, which is several times quicker than
+// to_chars.
+class Decimal {
 public:
-    explicit Printable(const Value& value) {
-        if (value.is_string()) [[likely]] {
-            view_ = value.as_view();
-        } else if (value.is_long()) {
-            view_ = print_decimal(value.as_long());
-        } else {
-            view_ = text_.emplace(vorn_make_printable_value(value));
-        }
-    }
-
-    Printable(const Printable&) = delete;
-    Printable& operator=(const Printable&) = delete;
-
-    std::string_view view() const { return view_; }
-
-private:
-    // Ends at the end of digits_. Two digits at a time, this is several times quicker than to_chars.
-    std::string_view print_decimal(Long number) {
+    std::string_view print(Long number) {
         std::uint32_t magnitude = static_cast<std::uint32_t>(number);
         if (number < 0) magnitude = 0 - magnitude;
         char* start = digits_.end();
@@ -48,6 +32,7 @@ private:
         return {start, digits_.end()};
     }
 
+private:
     static constexpr std::array<char, 200> digit_pairs = [] {
         std::array<char, 200> pairs{};
         for (size_t pair = 0; pair < 100; ++pair) {
@@ -57,8 +42,30 @@ private:
         return pairs;
     }();
 
-    std::string_view view_;
     std::array<char, 12> digits_;
+};
+
+// The printable form of a Value, without a String for it when it is a string or an integer.
+class Printable {
+public:
+    explicit Printable(const Value& value) {
+        if (value.is_string()) [[likely]] {
+            view_ = value.as_view();
+        } else if (value.is_long()) {
+            view_ = decimal_.print(value.as_long());
+        } else {
+            view_ = text_.emplace(vorn_make_printable_value(value));
+        }
+    }
+
+    Printable(const Printable&) = delete;
+    Printable& operator=(const Printable&) = delete;
+
+    std::string_view view() const { return view_; }
+
+private:
+    std::string_view view_;
+    Decimal decimal_;
     std::optional<String> text_;
 };
 
@@ -113,10 +120,15 @@ bool rejoin_in_place(Value& target, const Value& a, const Value& b) {
     };
     if (!target.is_string() || !(target.is_ref() || target.refcount() == 1) || !is_plain(a) || !is_plain(b))
         return false;
-    const Printable head(a);
-    const Printable tail(b);
+    const auto text_of = [](const Value& operand, Decimal& room) {
+        return operand.is_string() ? operand.as_view() : room.print(operand.as_long());
+    };
+    Decimal room_for_head;
+    Decimal room_for_tail;
+    const std::string_view head = text_of(a, room_for_head);
+    const std::string_view tail = text_of(b, room_for_tail);
     bool is_done = false;
-    target.edit_string([&](String& text) { is_done = text.rejoin_in_place(head.view(), tail.view()); });
+    target.edit_string([&](String& text) { is_done = text.rejoin_in_place(head, tail); });
     return is_done;
 }
 

@@ -96,6 +96,13 @@ protected:
         return bucket;
     }
 
+    // find_bucket for a key that is a text, with fewer tests: for the steps that look up keys in strings.
+    [[gnu::always_inline]] HashBucket* find_text_bucket(KeyView text) const {
+        HashBucket* bucket = chain_of(text.hash());
+        while (bucket != nullptr && !bucket->key_.matches_text(text)) bucket = bucket->chain_next_;
+        return bucket;
+    }
+
     // A list, whose keys are 0, 1, 2 and so on, has each of them alone in the chain that it names, as the
     // secret offset is 0 below the number of chains.
     bool is_list() const {

@@ -86,6 +86,12 @@ public:
         return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
     }
 
+    // For a key that is a text.
+    [[gnu::always_inline]] T* find_text(KeyView text) const {
+        HashBucket* bucket = find_text_bucket(text);
+        return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
+    }
+
     // A short cut that compares no bytes: it finds only a key that shares this very buffer.
     T* find_by_buffer(const StringBuffer& buffer) const {
         HashBucket* bucket = find_bucket_by_buffer(buffer);

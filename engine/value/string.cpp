@@ -45,7 +45,7 @@ void copy_two_words(char* to, const char* from, size_t count) {
     std::memcpy(to + count - sizeof last, &last, sizeof last);
 }
 
-void copy_bytes(char* to, std::string_view from) {
+[[gnu::always_inline]] inline void copy_bytes(char* to, std::string_view from) {
     const size_t count = from.size();
     if (count >= 8) {
         if (count > 16) return static_cast<void>(std::memcpy(to, from.data(), count));

@@ -49,6 +49,26 @@ struct StaticStringBuffer {
     std::array<char, 2> text;
 };
 
+// Equality of two texts. Keys are mostly a few bytes long, which a call of memcmp takes longer to set out for
+// than to compare: two words that may overlap cover each length up to twice their size.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+    const size_t count = a.size();
+    if (count != b.size()) return false;
+    const auto differ = [&]<class Word>(Word, size_t at) {
+        Word word_of_a;
+        Word word_of_b;
+        std::memcpy(&word_of_a, a.data() + at, sizeof(Word));
+        std::memcpy(&word_of_b, b.data() + at, sizeof(Word));
+        return word_of_a ^ word_of_b;
+    };
+    if (count >= 8) {
+        if (count > 16) return std::memcmp(a.data(), b.data(), count) == 0;
+        return (differ(std::uint64_t(), 0) | differ(std::uint64_t(), count - 8)) == 0;
+    }
+    if (count >= 4) return (differ(std::uint32_t(), 0) | differ(std::uint32_t(), count - 4)) == 0;
+    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
+}
+
 extern StaticStringBuffer vorn_empty_string;
 extern std::array<StaticStringBuffer, 256> one_byte_strings;
 
