@@ -24,7 +24,8 @@ struct StringBuffer {
     std::uint32_t hash;      // 0 until it is asked for
 
     char* bytes() { return reinterpret_cast<char*>(this) + sizeof(StringBuffer); }
-    std::string_view view() { return {bytes(), length}; }
+    const char* bytes() const { return reinterpret_cast<const char*>(this) + sizeof(StringBuffer); }
+    std::string_view view() const { return {bytes(), length}; }
 
     std::uint32_t hash_code() {
         if (hash == 0) hash = hash_bytes(view());
