@@ -33,32 +33,6 @@ StringBuffer* allocate_buffer(size_t length) {
         StringBuffer{.holders = 1, .capacity = static_cast<std::uint32_t>(capacity)};
 }
 
-// Keys and the pieces of short texts are mostly a few bytes long, which a call of memcpy would take longer to
-// set out for than to copy. Two words that may overlap cover each length up to twice their size.
-template <class Word>
-void copy_two_words(char* to, const char* from, size_t count) {
-    Word first;
-    Word last;
-    std::memcpy(&first, from, sizeof first);
-    std::memcpy(&last, from + count - sizeof last, sizeof last);
-    std::memcpy(to, &first, sizeof first);
-    std::memcpy(to + count - sizeof last, &last, sizeof last);
-}
-
-[[gnu::always_inline]] inline void copy_bytes(char* to, std::string_view from) {
-    const size_t count = from.size();
-    if (count >= 8) {
-        if (count > 16) return static_cast<void>(std::memcpy(to, from.data(), count));
-        copy_two_words<std::uint64_t>(to, from.data(), count);
-    } else if (count >= 4) {
-        copy_two_words<std::uint32_t>(to, from.data(), count);
-    } else if (count > 0) {
-        to[0] = from[0];
-        to[count / 2] = from[count / 2];
-        to[count - 1] = from[count - 1];
-    }
-}
-
 }  // namespace
 
 constinit StaticStringBuffer vorn_empty_string{};
@@ -148,15 +122,6 @@ void String::truncate(size_t length) {
     // A buffer that would stand mostly empty is given back.
     if (can_write_in_place(length) && length >= buffer_->capacity / 4) return set_length(length);
     *this = view().substr(0, length);
-}
-
-bool String::rejoin_in_place(std::string_view head, std::string_view tail) {
-    const size_t length = head.size() + tail.size();
-    if (!can_write_in_place(length) || length < buffer_->capacity / 4) return false;
-    copy_bytes(buffer_->bytes(), head);
-    copy_bytes(buffer_->bytes() + head.size(), tail);
-    set_length(length);
-    return true;
 }
 
 // Growth is geometric, which makes a run of appends linear.
