@@ -366,6 +366,60 @@ Step* increment(Frame& frame, Step* step) {
     return proceed(frame, step + 1);
 }
 
+// A test of a local against an integer literal, by a step that starts its own region, as the test of a for
+// loop after `$i++` does: once the increment is made, its region has ended, and the step that went on to the
+// test's step does the test's work for it when the local is an integer.
+template <int change, Opcode test>
+Step* increment_and_test(Frame& frame, Step* step) {
+    Value& target = *target_of(frame, step);
+    Long result = 0;
+    if (!target.is_long() || target.is_shared_copy() ||
+        __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
+        return any_increment<change, false>(frame, step);
+    }
+    target.replace_scalar(result);
+    Step* const tester = step + 1;
+    const Reader<From::location> tested(frame, tester->a);
+    if (!tested->is_long()) [[unlikely]]
+        return proceed(frame, tester);
+    return branch(frame, tester,
+                  holds<test>(compare_longs(tested->as_long(), tester->b.constant->as_long())));
+}
+
+// `%` by an integer literal other than 0 and -1 and `&` with one give an integer for an integer, and report
+// nothing. So when such a result is compared with an integer literal by the next step, which branches on it,
+// as in `$n % 2 == 0` or `($j & 7) != 0`, the operation's step makes the test as well if the local is an
+// integer, and the result never goes to its temporary, which only the test reads. Any other operand goes the
+// way of the two steps alone.
+template <Opcode opcode, Opcode test>
+Step* tested_by_integer(Frame& frame, Step* step) {
+    const Reader<From::location> a(frame, step->a);
+    if (!a->is_long()) [[unlikely]]
+        return arithmetic_by_integer<opcode, From::location, Into::temporary>(frame, step);
+    Long result = 0;
+    on_longs<opcode, true>(a->as_long(), step->b.constant->as_long(), result);
+    Step* const tester = step + 1;
+    return branch(frame, tester, holds<test>(compare_longs(result, tester->b.constant->as_long())));
+}
+
+// Picks an instance by a comparison that a test against an integer literal makes; null for any other.
+template <class Pick>
+StepHandler* for_integer_test(Opcode test, Pick pick) {
+    switch (test) {
+        case OP_IS_LESS: return pick.template operator()<OP_IS_LESS>();
+        case OP_IS_LESS_OR_EQUAL: return pick.template operator()<OP_IS_LESS_OR_EQUAL>();
+        case OP_IS_EQUAL: return pick.template operator()<OP_IS_EQUAL>();
+        case OP_IS_NOT_EQUAL: return pick.template operator()<OP_IS_NOT_EQUAL>();
+        case OP_IS_IDENTICAL: return pick.template operator()<OP_IS_IDENTICAL>();
+        case OP_IS_NOT_IDENTICAL: return pick.template operator()<OP_IS_NOT_IDENTICAL>();
+        default: return nullptr;
+    }
+}
+
+bool is_integer_literal(const Source& source) {
+    return source.from == From::constant && source.constant != nullptr && source.constant->is_long();
+}
+
 // A function of one Value that reports nothing. It gives nothing for an operand that it leaves to others.
 template <auto function, From from>
 Step* unary(Frame& frame, Step* step) {
@@ -537,6 +591,32 @@ StepHandler* tested_products_handler(const Step& first, const Step& second, cons
     if (!literal_is_left && !(is_result(tester.a) && is_number(tester.b))) return nullptr;
     return for_products(first, second, *outer, [&]<Operands left, Operands right, Opcode opcode> {
         return products_tested_for<left, right, opcode>(test, literal_is_left);
+    });
+}
+
+StepHandler* tested_integer_handler(const Step& operation, const Step& tester) {
+    const Opcode opcode = operation.instruction->opcode;
+    const bool is_operation_of_local =
+        (opcode == OP_MODULO || opcode == OP_BIT_AND) &&
+        operation.instruction->result.kind == OPERAND_TEMPORARY && operation.a.from == From::location &&
+        is_integer_literal(operation.b) &&
+        (opcode != OP_MODULO || is_sound_divisor(operation.b.constant->as_long()));
+    const bool tests_result = tester.a.from == From::temporary && !tester.a.is_kept &&
+                              tester.a.offset == operation.into && is_integer_literal(tester.b);
+    if (!is_operation_of_local || !tests_result) return nullptr;
+    return for_integer_test(tester.instruction->opcode, [&]<Opcode test> {
+        return opcode == OP_MODULO ? tested_by_integer<OP_MODULO, test> : tested_by_integer<OP_BIT_AND, test>;
+    });
+}
+
+StepHandler* increment_and_test_handler(const Step& increment, const Step& tester) {
+    const Opcode opcode = increment.instruction->opcode;
+    const bool is_plain_increment = (opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT) &&
+                                    increment.run == increment_handler(opcode);
+    if (!is_plain_increment || tester.a.from != From::location || !is_integer_literal(tester.b))
+        return nullptr;
+    return for_integer_test(tester.instruction->opcode, [&]<Opcode test> {
+        return opcode == OP_PRE_INCREMENT ? increment_and_test<1, test> : increment_and_test<-1, test>;
     });
 }
 

@@ -55,6 +55,7 @@ void Translator::emit_core(const Region& region) {
             break;
         case Form::echo: emit_simple([](Step& step) { return echo_handler(step.a); }); break;
         case Form::copy:
+            if (!is_returned(first) && computes_copy(first)) break;
             emit_simple([&](Step& step) {
                 return is_returned(first) ? return_copy_handler(step.a) : copy_handler(step.a);
             });
@@ -115,6 +116,24 @@ bool Translator::is_returned(const Instruction& copy) const {
     return next.opcode == OP_RETURN && !routine_.code.returns_reference && consumes(next.op1, copy);
 }
 
+// A copy of a temporary into another, as each branch of `c ? x : y` makes, moves it. So when the newest step
+// of the region has just computed that temporary, it may as well put its result where the copy would, and the
+// copy has no step. The temporary is read by the copy alone, and a step that falls back has put nothing
+// there.
+bool Translator::computes_copy(const Instruction& copy) {
+    if (copy.op1.kind != OPERAND_TEMPORARY || copy.op1.is_kept || copy.result.is_discarded ||
+        !borrowed_[copy.op1.number] || output_.steps.empty())
+        return false;
+    const Source source = *borrowed_[copy.op1.number];
+    Step& computation = output_.steps.back();
+    if (source.from != From::temporary || computation.region != region_start_ ||
+        computation.into != source.offset)
+        return false;
+    take_source(copy.op1);
+    computation.into = result_offset(copy);
+    return true;
+}
+
 void Translator::emit_compute(const Instruction& looker) {
     if (looker.opcode == OP_FETCH_CONSTANT) {
         emit_looker(looker, 0);
@@ -141,6 +160,7 @@ void Translator::emit_branch(std::span<const Instruction> core) {
     if (!is_test(first.opcode)) step.instruction = &jump;
     step.run = branch_handler(step);
     test_products();
+    test_integers();
     const bool is_negated = std::ranges::count(core, OP_BOOL_NOT, &Instruction::opcode) % 2 == 1;
     aim(branch_target(jump, position_of(jump), !is_negated),
         branch_target(jump, position_of(jump), is_negated));
