@@ -221,11 +221,13 @@ StepHandler* arithmetic_for(const Step& step, Into into) {
     });
 }
 
-// A product into a temporary that the next step adds, subtracts or multiplies at once, as in `$x * $x + $c`,
-// takes that step's work on as well when all three operands are doubles: the product then never goes to its
-// slot, which nothing but that step reads. Doubles report nothing and own nothing, so reading the third
-// operand before the product is found changes nothing. Else the product is made alone, and the next step runs
-// as it would have; it is the pair's for good, since the step takes the product's own handler.
+// A product into a temporary that the next step adds, subtracts or multiplies at once, as in `$x * $x + $c`
+// or `3 * $n + 1`, takes that step's work on as well when all three operands are doubles, or all are integers
+// and neither result overflows: the product then never goes to its slot, which nothing but that step reads.
+// Such numbers report nothing and own nothing, so reading the third operand before the product is found
+// changes nothing. Else the product is made alone, and the next step runs as it would have. An overflow
+// leaves the pair as it is; any other operand makes it the product's for good, since the step takes the
+// product's own handler.
 template <From first, From second, Operands operands, Opcode outer, bool product_is_left, From third,
           Into into>
 Step* product_and_next(Frame& frame, Step* step) {
@@ -233,6 +235,7 @@ Step* product_and_next(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
     Reader<third> c(frame, product_is_left ? next->b : next->a);
+    constexpr StepHandler* product_alone = arithmetic<OP_MULTIPLY, first, second, Into::temporary, operands>;
     if (a.can_peek() && b.can_peek() && c.can_peek()) [[likely]] {
         const Value& right = operands == Operands::one ? *a : *b;
         if (a->is_double() && right.is_double() && c->is_double()) [[likely]] {
@@ -241,15 +244,23 @@ Step* product_and_next(Frame& frame, Step* step) {
                                  product_is_left ? on_doubles<outer>(product, c->as_double())
                                                  : on_doubles<outer>(c->as_double(), product));
         }
+        if (a->is_long() && right.is_long() && c->is_long()) {
+            Long product = 0;
+            Long result = 0;
+            if (!on_longs<OP_MULTIPLY>(a->as_long(), right.as_long(), product) ||
+                !(product_is_left ? on_longs<outer>(product, c->as_long(), result)
+                                  : on_longs<outer>(c->as_long(), product, result))) [[unlikely]]
+                return product_alone(frame, step);
+            return deliver<into>(frame, next, result);
+        }
     }
-    step->run = arithmetic<OP_MULTIPLY, first, second, Into::temporary, operands>;
+    step->run = product_alone;
     return step->run(frame, step);
 }
 
-// A Source that product_and_next reads as a double: a variable would need releasing, and an integer literal
-// is never one.
-bool may_be_double(const Source& source) {
-    return source.from != From::variable && !(source.from == From::constant && source.constant->is_long());
+// A Source that product_and_next reads as a number in place: a variable would need releasing.
+bool is_read_in_place(const Source& source) {
+    return source.from != From::variable;
 }
 
 template <From first, From second, Operands operands, Opcode outer, bool product_is_left>
@@ -556,7 +567,8 @@ StepHandler* pair_handler(const Step& product, const Step& next, Into into) {
     const bool product_is_left = is_product(next.a);
     if (!product_is_left && !is_product(next.b)) return nullptr;
     const Source& third = product_is_left ? next.b : next.a;
-    if (!may_be_double(product.a) || !may_be_double(product.b) || !may_be_double(third)) return nullptr;
+    if (!is_read_in_place(product.a) || !is_read_in_place(product.b) || !is_read_in_place(third))
+        return nullptr;
     if (is_one_local(product)) {
         return product_and_next_for<From::location, From::location, Operands::one>(outer, product_is_left,
                                                                                    third, into);
