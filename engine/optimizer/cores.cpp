@@ -55,7 +55,10 @@ void Translator::emit_core(const Region& region) {
             break;
         case Form::echo: emit_simple([](Step& step) { return echo_handler(step.a); }); break;
         case Form::copy:
-            if (!is_returned(first) && computes_copy(first)) break;
+            if (!is_returned(first) && computes_copy(first)) {
+                assign_copy_at_once(first);
+                break;
+            }
             emit_simple([&](Step& step) {
                 return is_returned(first) ? return_copy_handler(step.a) : copy_handler(step.a);
             });
@@ -132,6 +135,29 @@ bool Translator::computes_copy(const Instruction& copy) {
     take_source(copy.op1);
     computation.into = result_offset(copy);
     return true;
+}
+
+// A copy that goes on, straight or by jumps, to a region that assigns it to a local and nothing more, as in
+// `$n = $c ? $n >> 1 : 3 * $n + 1`, is the last use of its temporary. An operator that computes the copy may
+// then assign its result to the local, as an operator does in `$n = $a + $b`, and jump past that region: the
+// local is fetched, created or written at the same moment as before, for nothing comes in between. When it
+// falls back, the plain handlers fill the temporary and go on to that region, which assigns it as before.
+void Translator::assign_copy_at_once(const Instruction& copy) {
+    const std::uint32_t next = past_jumps(position_of(copy) + 1);
+    const Region& region = regions_[region_at_[next]];
+    const Instruction& assignment = code_[region.core];
+    Step& computation = output_.steps.back();
+    if (region.start != next || region.form != Form::assign || region.core != region.start + 1 ||
+        !assignment.result.is_discarded || !consumes(assignment.op2, copy) ||
+        routine_.local_named_by(code_[region.start]) == no_local || !keys_to_release_.empty() ||
+        !is_arithmetic(computation.instruction->opcode) ||
+        computation.instruction->result.kind != OPERAND_TEMPORARY)
+        return;
+    computation.into = location_of_local(code_[region.start]);
+    computation.run = arithmetic_handler(computation, Into::location);
+    pair_with_product(Into::location);
+    emit(copy, jump);
+    aim(region.end, region.end);
 }
 
 void Translator::emit_compute(const Instruction& looker) {

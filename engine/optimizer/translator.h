@@ -52,6 +52,7 @@ private:
     void emit_prepare_call(const Instruction& prepare);
     bool is_returned(const Instruction& copy) const;
     bool computes_copy(const Instruction& copy);
+    void assign_copy_at_once(const Instruction& copy);
 
     struct Link {
         size_t step;
