@@ -377,10 +377,13 @@ Step* increment(Frame& frame, Step* step) {
     return proceed(frame, step + 1);
 }
 
+// Whether a test reads the local that the step before it has just incremented.
+enum class Tested { same, other };
+
 // A test of a local against an integer literal, by a step that starts its own region, as the test of a for
 // loop after `$i++` does: once the increment is made, its region has ended, and the step that went on to the
 // test's step does the test's work for it when the local is an integer.
-template <int change, Opcode test>
+template <int change, Opcode test, Tested tested>
 Step* increment_and_test(Frame& frame, Step* step) {
     Value& target = *target_of(frame, step);
     Long result = 0;
@@ -390,11 +393,13 @@ Step* increment_and_test(Frame& frame, Step* step) {
     }
     target.replace_scalar(result);
     Step* const tester = step + 1;
-    const Reader<From::location> tested(frame, tester->a);
-    if (!tested->is_long()) [[unlikely]]
-        return proceed(frame, tester);
-    return branch(frame, tester,
-                  holds<test>(compare_longs(tested->as_long(), tester->b.constant->as_long())));
+    if constexpr (tested == Tested::other) {
+        const Reader<From::location> local(frame, tester->a);
+        if (!local->is_long()) [[unlikely]]
+            return proceed(frame, tester);
+        result = local->as_long();
+    }
+    return branch(frame, tester, holds<test>(compare_longs(result, tester->b.constant->as_long())));
 }
 
 // `%` by an integer literal other than 0 and -1 and `&` with one give an integer for an integer, and report
@@ -627,8 +632,14 @@ StepHandler* increment_and_test_handler(const Step& increment, const Step& teste
                                     increment.run == increment_handler(opcode);
     if (!is_plain_increment || tester.a.from != From::location || !is_integer_literal(tester.b))
         return nullptr;
+    const bool is_same = tester.a.offset == increment.into;
     return for_integer_test(tester.instruction->opcode, [&]<Opcode test> {
-        return opcode == OP_PRE_INCREMENT ? increment_and_test<1, test> : increment_and_test<-1, test>;
+        if (opcode == OP_PRE_INCREMENT) {
+            return is_same ? increment_and_test<1, test, Tested::same>
+                           : increment_and_test<1, test, Tested::other>;
+        }
+        return is_same ? increment_and_test<-1, test, Tested::same>
+                       : increment_and_test<-1, test, Tested::other>;
     });
 }
 
