@@ -221,11 +221,13 @@ StepHandler* arithmetic_for(const Step& step, Into into) {
     });
 }
 
-// A product into a temporary that the next step adds, subtracts or multiplies at once, as in `$x * $x + $c`,
-// takes that step's work on as well when all three operands are doubles: the product then never goes to its
-// slot, which nothing but that step reads. Doubles report nothing and own nothing, so reading the third
-// operand before the product is found changes nothing. Else the product is made alone, and the next step runs
-// as it would have; it is the pair's for good, since the step takes the product's own handler.
+// A product into a temporary that the next step adds, subtracts or multiplies at once, as in `$x * $x + $c`
+// or `3 * $n + 1`, takes that step's work on as well when all three operands are doubles, or all are integers
+// and neither result overflows: the product then never goes to its slot, which nothing but that step reads.
+// Such numbers report nothing and own nothing, so reading the third operand before the product is found
+// changes nothing. Else the product is made alone, and the next step runs as it would have. An overflow
+// leaves the pair as it is; any other operand makes it the product's for good, since the step takes the
+// product's own handler.
 template <From first, From second, Operands operands, Opcode outer, bool product_is_left, From third,
           Into into>
 Step* product_and_next(Frame& frame, Step* step) {
@@ -233,6 +235,7 @@ Step* product_and_next(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
     Reader<third> c(frame, product_is_left ? next->b : next->a);
+    constexpr StepHandler* product_alone = arithmetic<OP_MULTIPLY, first, second, Into::temporary, operands>;
     if (a.can_peek() && b.can_peek() && c.can_peek()) [[likely]] {
         const Value& right = operands == Operands::one ? *a : *b;
         if (a->is_double() && right.is_double() && c->is_double()) [[likely]] {
@@ -241,15 +244,23 @@ Step* product_and_next(Frame& frame, Step* step) {
                                  product_is_left ? on_doubles<outer>(product, c->as_double())
                                                  : on_doubles<outer>(c->as_double(), product));
         }
+        if (a->is_long() && right.is_long() && c->is_long()) {
+            Long product = 0;
+            Long result = 0;
+            if (!on_longs<OP_MULTIPLY>(a->as_long(), right.as_long(), product) ||
+                !(product_is_left ? on_longs<outer>(product, c->as_long(), result)
+                                  : on_longs<outer>(c->as_long(), product, result))) [[unlikely]]
+                return product_alone(frame, step);
+            return deliver<into>(frame, next, result);
+        }
     }
-    step->run = arithmetic<OP_MULTIPLY, first, second, Into::temporary, operands>;
+    step->run = product_alone;
     return step->run(frame, step);
 }
 
-// A Source that product_and_next reads as a double: a variable would need releasing, and an integer literal
-// is never one.
-bool may_be_double(const Source& source) {
-    return source.from != From::variable && !(source.from == From::constant && source.constant->is_long());
+// A Source that product_and_next reads as a number in place: a variable would need releasing.
+bool is_read_in_place(const Source& source) {
+    return source.from != From::variable;
 }
 
 template <From first, From second, Operands operands, Opcode outer, bool product_is_left>
@@ -364,6 +375,65 @@ Step* increment(Frame& frame, Step* step) {
     target.replace_scalar(result);
     if (keeps_old_value) frame.at<Slot>(step->number).put(old_value);
     return proceed(frame, step + 1);
+}
+
+// Whether a test reads the local that the step before it has just incremented.
+enum class Tested { same, other };
+
+// A test of a local against an integer literal, by a step that starts its own region, as the test of a for
+// loop after `$i++` does: once the increment is made, its region has ended, and the step that went on to the
+// test's step does the test's work for it when the local is an integer.
+template <int change, Opcode test, Tested tested>
+Step* increment_and_test(Frame& frame, Step* step) {
+    Value& target = *target_of(frame, step);
+    Long result = 0;
+    if (!target.is_long() || target.is_shared_copy() ||
+        __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
+        return any_increment<change, false>(frame, step);
+    }
+    target.replace_scalar(result);
+    Step* const tester = step + 1;
+    if constexpr (tested == Tested::other) {
+        const Reader<From::location> local(frame, tester->a);
+        if (!local->is_long()) [[unlikely]]
+            return proceed(frame, tester);
+        result = local->as_long();
+    }
+    return branch(frame, tester, holds<test>(compare_longs(result, tester->b.constant->as_long())));
+}
+
+// `%` by an integer literal other than 0 and -1 and `&` with one give an integer for an integer, and report
+// nothing. So when such a result is compared with an integer literal by the next step, which branches on it,
+// as in `$n % 2 == 0` or `($j & 7) != 0`, the operation's step makes the test as well if the local is an
+// integer, and the result never goes to its temporary, which only the test reads. Any other operand goes the
+// way of the two steps alone.
+template <Opcode opcode, Opcode test>
+Step* tested_by_integer(Frame& frame, Step* step) {
+    const Reader<From::location> a(frame, step->a);
+    if (!a->is_long()) [[unlikely]]
+        return arithmetic_by_integer<opcode, From::location, Into::temporary>(frame, step);
+    Long result = 0;
+    on_longs<opcode, true>(a->as_long(), step->b.constant->as_long(), result);
+    Step* const tester = step + 1;
+    return branch(frame, tester, holds<test>(compare_longs(result, tester->b.constant->as_long())));
+}
+
+// Picks an instance by a comparison that a test against an integer literal makes; null for any other.
+template <class Pick>
+StepHandler* for_integer_test(Opcode test, Pick pick) {
+    switch (test) {
+        case OP_IS_LESS: return pick.template operator()<OP_IS_LESS>();
+        case OP_IS_LESS_OR_EQUAL: return pick.template operator()<OP_IS_LESS_OR_EQUAL>();
+        case OP_IS_EQUAL: return pick.template operator()<OP_IS_EQUAL>();
+        case OP_IS_NOT_EQUAL: return pick.template operator()<OP_IS_NOT_EQUAL>();
+        case OP_IS_IDENTICAL: return pick.template operator()<OP_IS_IDENTICAL>();
+        case OP_IS_NOT_IDENTICAL: return pick.template operator()<OP_IS_NOT_IDENTICAL>();
+        default: return nullptr;
+    }
+}
+
+bool is_integer_literal(const Source& source) {
+    return source.from == From::constant && source.constant != nullptr && source.constant->is_long();
 }
 
 // A function of one Value that reports nothing. It gives nothing for an operand that it leaves to others.
@@ -502,7 +572,8 @@ StepHandler* pair_handler(const Step& product, const Step& next, Into into) {
     const bool product_is_left = is_product(next.a);
     if (!product_is_left && !is_product(next.b)) return nullptr;
     const Source& third = product_is_left ? next.b : next.a;
-    if (!may_be_double(product.a) || !may_be_double(product.b) || !may_be_double(third)) return nullptr;
+    if (!is_read_in_place(product.a) || !is_read_in_place(product.b) || !is_read_in_place(third))
+        return nullptr;
     if (is_one_local(product)) {
         return product_and_next_for<From::location, From::location, Operands::one>(outer, product_is_left,
                                                                                    third, into);
@@ -537,6 +608,38 @@ StepHandler* tested_products_handler(const Step& first, const Step& second, cons
     if (!literal_is_left && !(is_result(tester.a) && is_number(tester.b))) return nullptr;
     return for_products(first, second, *outer, [&]<Operands left, Operands right, Opcode opcode> {
         return products_tested_for<left, right, opcode>(test, literal_is_left);
+    });
+}
+
+StepHandler* tested_integer_handler(const Step& operation, const Step& tester) {
+    const Opcode opcode = operation.instruction->opcode;
+    const bool is_operation_of_local =
+        (opcode == OP_MODULO || opcode == OP_BIT_AND) &&
+        operation.instruction->result.kind == OPERAND_TEMPORARY && operation.a.from == From::location &&
+        is_integer_literal(operation.b) &&
+        (opcode != OP_MODULO || is_sound_divisor(operation.b.constant->as_long()));
+    const bool tests_result = tester.a.from == From::temporary && !tester.a.is_kept &&
+                              tester.a.offset == operation.into && is_integer_literal(tester.b);
+    if (!is_operation_of_local || !tests_result) return nullptr;
+    return for_integer_test(tester.instruction->opcode, [&]<Opcode test> {
+        return opcode == OP_MODULO ? tested_by_integer<OP_MODULO, test> : tested_by_integer<OP_BIT_AND, test>;
+    });
+}
+
+StepHandler* increment_and_test_handler(const Step& increment, const Step& tester) {
+    const Opcode opcode = increment.instruction->opcode;
+    const bool is_plain_increment = (opcode == OP_PRE_INCREMENT || opcode == OP_PRE_DECREMENT) &&
+                                    increment.run == increment_handler(opcode);
+    if (!is_plain_increment || tester.a.from != From::location || !is_integer_literal(tester.b))
+        return nullptr;
+    const bool is_same = tester.a.offset == increment.into;
+    return for_integer_test(tester.instruction->opcode, [&]<Opcode test> {
+        if (opcode == OP_PRE_INCREMENT) {
+            return is_same ? increment_and_test<1, test, Tested::same>
+                           : increment_and_test<1, test, Tested::other>;
+        }
+        return is_same ? increment_and_test<-1, test, Tested::same>
+                       : increment_and_test<-1, test, Tested::other>;
     });
 }
 

@@ -43,13 +43,6 @@ std::optional<bool> take_test(Frame& frame, const Step* step) {
     return *outcome ? step->if_true : step->if_false;
 }
 
-template <Opcode opcode>
-constexpr bool holds(int order) {
-    if (opcode == OP_IS_LESS) return order < 0;
-    if (opcode == OP_IS_LESS_OR_EQUAL) return order <= 0;
-    return (order == 0) == (opcode == OP_IS_EQUAL || opcode == OP_IS_IDENTICAL);
-}
-
 bool may_be_numeric(std::string_view text) {
     return !text.empty() && text.front() <= '9' && (text.size() > 1 || ascii::is_digit(text.front()));
 }

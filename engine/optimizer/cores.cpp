@@ -55,6 +55,10 @@ void Translator::emit_core(const Region& region) {
             break;
         case Form::echo: emit_simple([](Step& step) { return echo_handler(step.a); }); break;
         case Form::copy:
+            if (!is_returned(first) && computes_copy(first)) {
+                assign_copy_at_once(first);
+                break;
+            }
             emit_simple([&](Step& step) {
                 return is_returned(first) ? return_copy_handler(step.a) : copy_handler(step.a);
             });
@@ -115,6 +119,47 @@ bool Translator::is_returned(const Instruction& copy) const {
     return next.opcode == OP_RETURN && !routine_.code.returns_reference && consumes(next.op1, copy);
 }
 
+// A copy of a temporary into another, as each branch of `c ? x : y` makes, moves it. So when the newest step
+// of the region has just computed that temporary, it may as well put its result where the copy would, and the
+// copy has no step. The temporary is read by the copy alone, and a step that falls back has put nothing
+// there.
+bool Translator::computes_copy(const Instruction& copy) {
+    if (copy.op1.kind != OPERAND_TEMPORARY || copy.op1.is_kept || copy.result.is_discarded ||
+        !borrowed_[copy.op1.number] || output_.steps.empty())
+        return false;
+    const Source source = *borrowed_[copy.op1.number];
+    Step& computation = output_.steps.back();
+    if (source.from != From::temporary || computation.region != region_start_ ||
+        computation.into != source.offset)
+        return false;
+    take_source(copy.op1);
+    computation.into = result_offset(copy);
+    return true;
+}
+
+// A copy that goes on, straight or by jumps, to a region that assigns it to a local and nothing more, as in
+// `$n = $c ? $n >> 1 : 3 * $n + 1`, is the last use of its temporary. An operator that computes the copy may
+// then assign its result to the local, as an operator does in `$n = $a + $b`, and jump past that region: the
+// local is fetched, created or written at the same moment as before, for nothing comes in between. When it
+// falls back, the plain handlers fill the temporary and go on to that region, which assigns it as before.
+void Translator::assign_copy_at_once(const Instruction& copy) {
+    const std::uint32_t next = past_jumps(position_of(copy) + 1);
+    const Region& region = regions_[region_at_[next]];
+    const Instruction& assignment = code_[region.core];
+    Step& computation = output_.steps.back();
+    if (region.start != next || region.form != Form::assign || region.core != region.start + 1 ||
+        !assignment.result.is_discarded || !consumes(assignment.op2, copy) ||
+        routine_.local_named_by(code_[region.start]) == no_local || !keys_to_release_.empty() ||
+        !is_arithmetic(computation.instruction->opcode) ||
+        computation.instruction->result.kind != OPERAND_TEMPORARY)
+        return;
+    computation.into = location_of_local(code_[region.start]);
+    computation.run = arithmetic_handler(computation, Into::location);
+    pair_with_product(Into::location);
+    emit(copy, jump);
+    aim(region.end, region.end);
+}
+
 void Translator::emit_compute(const Instruction& looker) {
     if (looker.opcode == OP_FETCH_CONSTANT) {
         emit_looker(looker, 0);
@@ -141,6 +186,7 @@ void Translator::emit_branch(std::span<const Instruction> core) {
     if (!is_test(first.opcode)) step.instruction = &jump;
     step.run = branch_handler(step);
     test_products();
+    test_integers();
     const bool is_negated = std::ranges::count(core, OP_BOOL_NOT, &Instruction::opcode) % 2 == 1;
     aim(branch_target(jump, position_of(jump), !is_negated),
         branch_target(jump, position_of(jump), is_negated));

@@ -28,8 +28,16 @@ StepHandler* products_handler(const Step& first, const Step& second, const Step&
 StepHandler* tested_products_handler(const Step& first, const Step& second, const Step& next,
                                      const Step& tester);
 
+// For an operation into a temporary whose step is followed by `tester`, which compares the result with an
+// integer literal and branches: the handler that does both, or null.
+StepHandler* tested_integer_handler(const Step& operation, const Step& tester);
+
 // ++ or -- of the location at `into`. The post forms first put a copy in the slot at `number`.
 StepHandler* increment_handler(Opcode opcode);
+
+// For the step of `++$x` or `--$x` followed by `tester`, the first step of another region, which compares a
+// local with an integer literal and branches: the handler that does both, or null.
+StepHandler* increment_and_test_handler(const Step& increment, const Step& tester);
 
 // A cast of a to a number or a boolean, or a call with the argument a of one of the simplest functions. Null
 // for any other cast or function. Looks.

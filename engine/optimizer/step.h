@@ -99,6 +99,15 @@ inline Step* entry_step(const Frame& callee, size_t arguments) {
     return proceed(frame, target);
 }
 
+// Whether a comparison holds for operands of one type, by their order. Two integers or two doubles are
+// identical when they are equal.
+template <Opcode opcode>
+constexpr bool holds(int order) {
+    if (opcode == OP_IS_LESS) return order < 0;
+    if (opcode == OP_IS_LESS_OR_EQUAL) return order <= 0;
+    return (order == 0) == (opcode == OP_IS_EQUAL || opcode == OP_IS_IDENTICAL);
+}
+
 [[gnu::always_inline]] inline Step* branch(Frame& frame, Step* step, bool truth) {
     if (truth) return proceed_at(frame, step->if_true);
     return proceed_at(frame, step->if_false);

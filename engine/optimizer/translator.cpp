@@ -165,6 +165,19 @@ void Translator::test_products() {
         steps.front().run = handler;
 }
 
+// The newest step tests and branches. If the step before it, in its region, makes what it tests from a local
+// and an integer literal, that step may make the test as well; if it is the step of an increment that ends
+// the region before, it may go on to make the test itself.
+void Translator::test_integers() {
+    const size_t count = output_.steps.size();
+    if (count < 2) return;
+    const Step& tester = output_.steps[count - 1];
+    Step& before = output_.steps[count - 2];
+    StepHandler* handler = before.region == tester.region ? tested_integer_handler(before, tester)
+                                                          : increment_and_test_handler(before, tester);
+    if (handler != nullptr) before.run = handler;
+}
+
 // The count ends a cycle of jumps.
 std::uint32_t Translator::past_jumps(std::uint32_t position) const {
     for (size_t count = 0; count < most_repeated_regions && code_[position].opcode == OP_JUMP; ++count) {

@@ -22,6 +22,7 @@ private:
     void emit_jump(const Instruction& jump);
     void pair_with_product(Into into);
     void test_products();
+    void test_integers();
 
     // These give each operand once, in the place where its looker or its slot has it.
     Source take_source(Operand operand);
@@ -50,6 +51,8 @@ private:
     void emit_iteration(const Region& region);
     void emit_prepare_call(const Instruction& prepare);
     bool is_returned(const Instruction& copy) const;
+    bool computes_copy(const Instruction& copy);
+    void assign_copy_at_once(const Instruction& copy);
 
     struct Link {
         size_t step;
