@@ -36,6 +36,18 @@ bool increment(FloatDigits& number) {
     return false;
 }
 
+// As std::modf for a finite number, without the library call: below 2^53 the integer conversion
+// truncates exactly and the subtraction is exact; from there on every double is whole.
+double split_whole(double number, double& whole) {
+    constexpr double all_whole = 9007199254740992.0;
+    if (number >= all_whole) {
+        whole = number;
+        return 0;
+    }
+    whole = static_cast<double>(static_cast<std::int64_t>(number));
+    return number - whole;
+}
+
 }  // namespace
 
 FloatDigits kiv_float_digits(double magnitude, int count, Counting counting) {
@@ -45,7 +57,7 @@ FloatDigits kiv_float_digits(double magnitude, int count, Counting counting) {
 
     FloatDigits number;
     double whole = 0;
-    double fraction = std::modf(std::fabs(magnitude), &whole);
+    double fraction = split_whole(std::fabs(magnitude), whole);
     if (whole != 0) {
         write_whole_part(number, whole);
         number.point = static_cast<int>(number.length);

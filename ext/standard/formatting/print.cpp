@@ -1,6 +1,7 @@
 // Formatted printing. The conversions only resemble those of C, so none is handed to the C library.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/module/call.h"
@@ -36,51 +37,127 @@ Layout take_layout(FormatReader& format) {
     return layout;
 }
 
-void append_fixed(String& text, double number, int precision) {
+// A field of a double before its padding: at most a sign, as many digits as FloatDigits holds and a point
+// ("%e" has at most forty-one digits, a point and an exponent of five characters).
+class Field {
+public:
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+    void push_back(char byte) { bytes_[size_++] = byte; }
+
+    void append(std::string_view bytes) {
+        std::ranges::copy(bytes, bytes_.begin() + size_);
+        size_ += bytes.size();
+    }
+
+    void append(size_t count, char byte) {
+        std::fill_n(bytes_.begin() + size_, count, byte);
+        size_ += count;
+    }
+
+private:
+    std::array<char, std::tuple_size_v<decltype(FloatDigits::buffer)> + 2> bytes_;
+    size_t size_ = 0;
+};
+
+void append_fixed(Field& text, double number, int precision) {
     const FloatDigits decimal = kiv_float_digits(number, precision, Counting::decimals);
     const size_t whole_digits = std::max(decimal.point, 0);
-    text += whole_digits > 0 ? decimal.digits().substr(0, whole_digits) : "0";
+    text.append(whole_digits > 0 ? decimal.digits().substr(0, whole_digits) : "0");
     if (precision == 0) return;
-    text += '.';
+    text.push_back('.');
     if (decimal.point < 0) text.append(std::min(-decimal.point, precision), '0');
-    text += decimal.digits().substr(whole_digits);
+    text.append(decimal.digits().substr(whole_digits));
 }
 
 // The precision counts all digits, not only those after the point.
-void append_scientific(String& text, double number, int precision) {
+void append_scientific(Field& text, double number, int precision) {
     const FloatDigits decimal =
         kiv_float_digits(number, std::max(precision, 1), Counting::significant_digits);
-    text += decimal.digits().front();
-    if (precision > 0) text += '.';
-    text += decimal.digits().substr(1);
+    text.push_back(decimal.digits().front());
+    if (precision > 0) text.push_back('.');
+    text.append(decimal.digits().substr(1));
     const int exponent = number == 0 ? 0 : decimal.point - 1;
-    text += exponent < 0 ? "e" : "e+";
-    append_decimal(text, exponent);
+    text.append(exponent < 0 ? "e" : "e+");
+    std::array<char, 12> digits;
+    text.append({digits.data(), std::to_chars(digits.begin(), digits.end(), exponent).ptr});
 }
+
+// The text of a print. Its bytes gather on the stack while they fit in what the result reserves at first;
+// the first piece past that moves them into the result, which then grows as it would have. So the result
+// has the bytes and the capacity that appending each piece to it would have given it.
+class PrintedText {
+public:
+    explicit PrintedText(size_t reserved)
+        : reserved_(reserved), limit_(std::min(reserved, gathered_.size())) {}
+
+    size_t size() const { return spilled_ ? result_.size() : used_; }
+
+    void append(std::string_view bytes) {
+        if (!spilled_ && bytes.size() <= limit_ - used_) [[likely]] {
+            std::memcpy(gathered_.data() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        } else {
+            spill().append(bytes);
+        }
+    }
+
+    void append(size_t count, char byte) {
+        if (!spilled_ && count <= limit_ - used_) [[likely]] {
+            std::memset(gathered_.data() + used_, byte, count);
+            used_ += count;
+        } else {
+            spill().append(count, byte);
+        }
+    }
+
+    void push_back(char byte) { append(1, byte); }
+
+    String take() && {
+        spill();
+        return std::move(result_);
+    }
+
+private:
+    [[gnu::noinline]] String& spill() {
+        if (spilled_) return result_;
+        spilled_ = true;
+        result_.reserve(reserved_);
+        return result_ += std::string_view(gathered_.data(), used_);
+    }
+
+    std::array<char, 256> gathered_;
+    size_t reserved_;
+    size_t limit_;
+    size_t used_ = 0;
+    bool spilled_ = false;
+    String result_;
+};
 
 class Printer {
 public:
     // A value is converted in place, and so stays converted for a later use of its position.
-    explicit Printer(const Call& values) : values_(values) {}
+    Printer(const Call& values, std::string_view format_text)
+        : values_(values), format_text_(format_text), result_(format_text.size() + likely_growth) {}
 
     // Nothing after a warning.
-    std::optional<String> print(std::string_view format_text) && {
-        constexpr size_t likely_growth = 48;
-        result_.reserve(format_text.size() + likely_growth);
-        for (FormatReader format(format_text); !format.at_end();) {
-            result_ += format.take(format.rest().find('%'));
+    std::optional<String> print() && {
+        for (FormatReader format(format_text_); !format.at_end();) {
+            result_.append(format.take(format.rest().find('%')));
             if (!format.skip('%')) break;
             if (format.skip('%')) {
-                result_ += '%';
+                result_.push_back('%');
             } else if (const char* fault = convert(format)) {
                 vorn_report_error(Level::warning, "%s(): %s", values_.name(), fault);
                 return std::nullopt;
             }
         }
-        return std::move(result_);
+        return std::move(result_).take();
     }
 
 private:
+    static constexpr size_t likely_growth = 48;
+
     // Returns what is wrong, or null. Even a conversion with a position needs a value that is not used up
     // yet.
     const char* convert(FormatReader& format) {
@@ -119,14 +196,14 @@ private:
 
     void write_field(std::string_view text, const Layout& layout, bool is_negative = false) {
         if (text.size() >= layout.width) {
-            result_ += text;
+            result_.append(text);
             return;
         }
         // How much of the text comes before the padding: a sign stands before zeros.
         const size_t before = layout.aligns_left ? text.size() : is_negative && layout.pad == '0' ? 1 : 0;
-        result_.append(text.substr(0, before))
-            .append(layout.width - text.size(), layout.pad)
-            .append(text.substr(before));
+        result_.append(text.substr(0, before));
+        result_.append(layout.width - text.size(), layout.pad);
+        result_.append(text.substr(before));
     }
 
     void write_integer(std::int64_t number, int base, const Layout& layout, char (*recase)(char) = nullptr) {
@@ -142,30 +219,29 @@ private:
         write_integer(number, 10, layout);
     }
 
-    void write_real(double number, Layout layout, void (*append_magnitude)(String&, double, int)) {
+    void write_real(double number, Layout layout, void (*append_magnitude)(Field&, double, int)) {
         constexpr size_t default_precision = 6;
-        constexpr size_t likely_size = 24;
         if (!std::isfinite(number)) return write_field(std::isnan(number) ? "NaN" : "INF", layout);
 
         const size_t precision =
             std::min<size_t>(layout.precision.value_or(default_precision), most_float_precision);
-        String text;
-        text.reserve(likely_size);
-        if (number < 0) text += '-';
+        Field text;
+        if (number < 0) text.push_back('-');
         append_magnitude(text, number, static_cast<int>(precision));
         // The width is that of the part before the point.
         if (precision > 0) layout.width += precision + 1;
-        write_field(text, layout, number < 0);
+        write_field(text.view(), layout, number < 0);
     }
 
     const Call& values_;
+    std::string_view format_text_;
     size_t next_value_ = 0;
-    String result_;
+    PrintedText result_;
 };
 
 std::optional<String> kiv_formatted_print(const Call& call, std::span<ValueRef> values) {
     const String format = call.string(0);
-    return Printer(Call(call.name(), values)).print(format);
+    return Printer(Call(call.name(), values), format).print();
 }
 
 std::optional<String> print_elements(const Call& call) {

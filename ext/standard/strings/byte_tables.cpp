@@ -41,11 +41,26 @@ String kiv_translate_bytes(String text, const ByteMap& map) {
 }
 
 String EscapeTable::apply(const String& text) const {
+    // Up to this length the escaped text is first written on the stack, in one pass.
+    constexpr size_t short_text = 256;
+    if (text.size() > short_text) return apply_to_long(text);
+
+    // Copying whole entries, the excess of each overwritten by the next, leaves no branch to mispredict.
+    std::array<char, short_text * longest> escaped;
+    size_t length = 0;
+    for (const char byte : text) {
+        std::memcpy(escaped.data() + length, texts_[code_of(byte)].data(), longest);
+        length += lengths_[code_of(byte)];
+    }
+    if (length == text.size()) return text;
+    return with_room(std::string_view(escaped.data(), length));
+}
+
+String EscapeTable::apply_to_long(const String& text) const {
     size_t length = 0;
     for (const char byte : text) length += lengths_[code_of(byte)];
     if (length == text.size()) return text;
 
-    // Copying whole entries, the excess of each overwritten by the next, leaves no branch to mispredict.
     String result = String::uninitialized(checked_sum(length, longest - 1));
     char* next = result.writable().data();
     for (const char byte : text) {
@@ -53,6 +68,14 @@ String EscapeTable::apply(const String& text) const {
         next += lengths_[code_of(byte)];
     }
     result.truncate(length);
+    return result;
+}
+
+// The String that apply_to_long makes of the same text.
+String EscapeTable::with_room(std::string_view escaped) {
+    String result = String::uninitialized(checked_sum(escaped.size(), longest - 1));
+    std::memcpy(result.writable().data(), escaped.data(), escaped.size());
+    result.truncate(escaped.size());
     return result;
 }
 

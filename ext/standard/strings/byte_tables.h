@@ -96,6 +96,9 @@ public:
     String apply(const String& text) const;
 
 private:
+    String apply_to_long(const String& text) const;
+    static String with_room(std::string_view escaped);
+
     static constexpr size_t longest = 8;
 
     std::array<std::array<char, longest>, byte_values> texts_{};

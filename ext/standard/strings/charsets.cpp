@@ -87,6 +87,8 @@ size_t east_asian_length(std::string_view text, Charset charset) {
 }  // namespace
 
 Charset kiv_html_charset(std::string_view name) {
+    // The prefix of every name: the first.
+    if (name.empty()) return charset_names[0].second;
     for (const auto& [known_name, charset] : charset_names) {
         if (ascii::starts_with_nocase(known_name, name)) return charset;
     }

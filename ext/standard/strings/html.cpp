@@ -53,6 +53,10 @@ String escape_characters(const String& text, const EscapeTable& table, Charset c
 }
 
 void escape(Call& call, HtmlTable table) {
+    // The usual call, one string, needs no parsing: it could give no warning.
+    if (call.count() == 1 && call[0].is_string()) {
+        return call.returns(kiv_html_escape(call[0].as_string(), table, quotes_compatible, {}));
+    }
     String text;
     Long quote_style = quotes_compatible;
     String charset_name;
