@@ -39,6 +39,7 @@ void HashLinks::link_first_and_renumber(HashBucket& bucket) {
     (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = &bucket;
     ++state_.size;
     state_.next_free_key = ++state_.index_count;
+    note_shape();
 }
 
 void HashLinks::unlink(HashBucket& bucket) {
@@ -51,9 +52,11 @@ void HashLinks::unlink(HashBucket& bucket) {
     (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = bucket.previous_;
     if (state_.cursor == &bucket) state_.cursor = bucket.next_;
     --state_.size;
-    if (!bucket.key_.is_index()) return;
-    const bool was_greatest = bucket.key_.hash() - state_.shift == --state_.index_count;
-    state_.is_numbered = state_.index_count == 0 || (state_.is_numbered && was_greatest);
+    if (bucket.key_.is_index()) {
+        const bool was_greatest = bucket.key_.hash() - state_.shift == --state_.index_count;
+        state_.is_numbered = state_.index_count == 0 || (state_.is_numbered && was_greatest);
+    }
+    note_shape();
 }
 
 void HashLinks::unlink_first_and_renumber() {
@@ -64,6 +67,7 @@ void HashLinks::unlink_first_and_renumber() {
         state_.is_numbered = true;
     }
     renumber_indexes();
+    note_shape();
 }
 
 HashBucket* HashLinks::unlink_all() {
@@ -82,6 +86,7 @@ void HashLinks::relink(std::span<HashBucket* const> order) {
     }
     state_.last = previous;
     state_.is_numbered = state_.index_count == 0;
+    note_shape();
     rewind();
 }
 
@@ -91,6 +96,7 @@ void HashLinks::apply_shift() const {
     }
     state_.shift = 0;
     rehash();
+    note_shape();
 }
 
 void HashLinks::renumber(bool text_keys_too) {
@@ -108,6 +114,7 @@ void HashLinks::renumber(bool text_keys_too) {
     state_.is_numbered = true;
     state_.shift = 0;
     rehash();
+    note_shape();
 }
 
 }  // namespace kiv

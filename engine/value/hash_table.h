@@ -130,7 +130,13 @@ public:
     }
 
     // Stores under the next free key.
-    T& append(T value) { return add_new(unused_index(), std::move(value)); }
+    T& append(T value) {
+        if (!grows_as_list()) return add_new(unused_index(), std::move(value));
+        make_room();
+        auto* entry = new Entry(KeyView(size()), std::move(value));
+        link_next_of_list(*entry);
+        return entry->value;
+    }
 
     bool remove(KeyView key) {
         HashBucket* bucket = find_bucket(key);
