@@ -43,6 +43,10 @@ StepHandler select_case;
 // Puts at `into` the location of a's member b, if reading it is all there is to do. Looks.
 StepHandler* read_member_handler(const Step& step);
 
+// For the step that reads a row whose element the next step reads, a handler that reads both: null unless
+// both are reads of elements that read_member_handler makes quick. Looks.
+StepHandler* nested_read_handler(const Step& outer, const Step& inner);
+
 // The same for a member that can be written as it is, without creating or separating anything. Looks.
 StepHandler* reach_member_handler(const Step& step);
 
