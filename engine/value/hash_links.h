@@ -152,6 +152,7 @@ protected:
         note_stored(key);
         chain(bucket);
         link_last(bucket);
+        note_shape();
     }
 
     // The next index of a list is its size, whose chain is empty, and the table stays a list.
@@ -163,15 +164,16 @@ protected:
         state_.chains[state_.size] = &bucket;
         state_.next_free_key = ++state_.index_count;
         link_last(bucket);
+        state_.list_size = state_.size;
     }
 
+    // The caller notes the shape.
     void link_last(HashBucket& bucket) {
         bucket.previous_ = state_.last;
         (state_.last != nullptr ? state_.last->next_ : state_.first) = &bucket;
         state_.last = &bucket;
         if (state_.cursor == nullptr) state_.cursor = &bucket;
         ++state_.size;
-        note_shape();
     }
 
     // Adds a bucket at the start, with the index 0. There is room.
