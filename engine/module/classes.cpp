@@ -81,7 +81,7 @@ const Array& vorn_default_properties(ClassEntry& object_class) {
 }
 
 Value vorn_init_object_of_class(ClassEntry& object_class) {
-    return Value::copy_of_table(vorn_default_properties(object_class)).into_object(object_class);
+    return Value::copy_of_properties(vorn_default_properties(object_class), object_class);
 }
 
 Value vorn_init_object(Array&& properties) {

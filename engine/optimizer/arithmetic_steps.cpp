@@ -3,6 +3,7 @@
 
 #include "engine/optimizer/handlers.h"
 #include "engine/optimizer/reader.h"
+#include "engine/value/comparisons.h"
 #include "engine/value/number_text.h"
 #include "engine/value/operators.h"
 
@@ -81,7 +82,10 @@ template <class Number>
     ValueRef& target = target_of(frame, step);
     if (&target == Frame::unbound() || !heap::has_cached_block(sizeof(Value))) [[unlikely]]
         return assign_number(frame, step, number);
-    target = ValueRef(number);
+    {
+        ValueRef old = std::exchange(target, ValueRef(number));
+        old.let_go_of_plain();
+    }
     return proceed(frame, step + 1);
 }
 
@@ -119,28 +123,61 @@ template <Into into>
     return step + 1;
 }
 
-// An integer result that overflows or is inexact is what the same operator gives on doubles.
-template <Opcode opcode, From first, From second, Into into>
+// A step whose operands are a single local, as in `$x * $x`, reads it once.
+enum class Operands { two, one };
+
+template <Opcode opcode>
+constexpr bool is_sound_double_divisor(double divisor) {
+    return opcode != OP_DIVIDE || (divisor != 0 && divisor != -1);
+}
+
+template <Opcode opcode, From first, From second, Into into, Operands operands>
+Step* arithmetic_on_doubles(Frame& frame, Step* step);
+
+// An integer result that overflows or is inexact is what the same operator gives on doubles. A step whose
+// operands are both doubles takes the handler that tests for them first, until they are not.
+template <Opcode opcode, From first, From second, Into into, Operands operands = Operands::two>
 Step* arithmetic(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
     if (!a.can_peek() || !b.can_peek()) [[unlikely]]
         return fall_back(frame, step);
+    const Value& right = operands == Operands::one ? *a : *b;
 
-    if (Long result = 0; a->is_long() && b->is_long() && on_longs<opcode>(a->as_long(), b->as_long(), result))
-        [[likely]] {
+    if (Long result = 0; a->is_long() && right.is_long() &&
+                         on_longs<opcode>(a->as_long(), right.as_long(), result)) [[likely]] {
         release_in_order<Owns::scalar>(a, b);
         return deliver<into>(frame, step, result);
     }
     if constexpr (opcode <= OP_DIVIDE) {
         double x = 0;
         double y = 0;
-        if (read_number(*a, x) && read_number(*b, y) && (opcode != OP_DIVIDE || (y != 0 && y != -1))) {
+        if (read_number(*a, x) && read_number(right, y) && is_sound_double_divisor<opcode>(y)) {
+            if (a->is_double() && right.is_double())
+                step->run = arithmetic_on_doubles<opcode, first, second, into, operands>;
             release_in_order<Owns::scalar>(a, b);
             return deliver<into>(frame, step, on_doubles<opcode>(x, y));
         }
     }
     return any_arithmetic<into>(frame, step);
+}
+
+// Taking the other handler back costs a store, so operands that change their type every time cost little.
+template <Opcode opcode, From first, From second, Into into, Operands operands>
+Step* arithmetic_on_doubles(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (a.can_peek() && b.can_peek()) [[likely]] {
+        const Value& right = operands == Operands::one ? *a : *b;
+        if (a->is_double() && right.is_double() && is_sound_double_divisor<opcode>(right.as_double()))
+            [[likely]] {
+            const double result = on_doubles<opcode>(a->as_double(), right.as_double());
+            release_in_order<Owns::scalar>(a, b);
+            return deliver<into>(frame, step, result);
+        }
+    }
+    step->run = arithmetic<opcode, first, second, into, operands>;
+    return arithmetic<opcode, first, second, into, operands>(frame, step);
 }
 
 // With an integer literal on the right, which needs no test of its type, nor as a divisor.
@@ -160,6 +197,10 @@ constexpr bool is_sound_divisor(Long divisor) {
     return divisor != 0 && divisor != -1;
 }
 
+bool is_one_local(const Step& step) {
+    return step.a.from == From::location && step.b.from == From::location && step.a.offset == step.b.offset;
+}
+
 template <Opcode opcode>
 StepHandler* arithmetic_for(const Step& step, Into into) {
     const Value* b = step.b.from == From::constant ? step.b.constant : nullptr;
@@ -169,10 +210,137 @@ StepHandler* arithmetic_for(const Step& step, Into into) {
                                            : arithmetic_by_integer<opcode, a, Into::location>;
         });
     }
+    if (is_one_local(step)) {
+        return into == Into::temporary
+                   ? arithmetic<opcode, From::location, From::location, Into::temporary, Operands::one>
+                   : arithmetic<opcode, From::location, From::location, Into::location, Operands::one>;
+    }
     return specialize(step.a, step.b, [&]<From a, From b> {
         return into == Into::temporary ? arithmetic<opcode, a, b, Into::temporary>
                                        : arithmetic<opcode, a, b, Into::location>;
     });
+}
+
+// A product into a temporary that the next step adds, subtracts or multiplies at once, as in `$x * $x + $c`,
+// takes that step's work on as well when all three operands are doubles: the product then never goes to its
+// slot, which nothing but that step reads. Doubles report nothing and own nothing, so reading the third
+// operand before the product is found changes nothing. Else the product is made alone, and the next step runs
+// as it would have; it is the pair's for good, since the step takes the product's own handler.
+template <From first, From second, Operands operands, Opcode outer, bool product_is_left, From third,
+          Into into>
+Step* product_and_next(Frame& frame, Step* step) {
+    Step* const next = step + 1;
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    Reader<third> c(frame, product_is_left ? next->b : next->a);
+    if (a.can_peek() && b.can_peek() && c.can_peek()) [[likely]] {
+        const Value& right = operands == Operands::one ? *a : *b;
+        if (a->is_double() && right.is_double() && c->is_double()) [[likely]] {
+            const double product = a->as_double() * right.as_double();
+            return deliver<into>(frame, next,
+                                 product_is_left ? on_doubles<outer>(product, c->as_double())
+                                                 : on_doubles<outer>(c->as_double(), product));
+        }
+    }
+    step->run = arithmetic<OP_MULTIPLY, first, second, Into::temporary, operands>;
+    return step->run(frame, step);
+}
+
+// A Source that product_and_next reads as a double: a variable would need releasing, and an integer literal
+// is never one.
+bool may_be_double(const Source& source) {
+    return source.from != From::variable && !(source.from == From::constant && source.constant->is_long());
+}
+
+template <From first, From second, Operands operands, Opcode outer, bool product_is_left>
+StepHandler* product_and_next_for(const Source& third, Into into) {
+    return specialize(third, [&]<From c>() -> StepHandler* {
+        if constexpr (c == From::variable) return nullptr;
+        return into == Into::temporary
+                   ? product_and_next<first, second, operands, outer, product_is_left, c, Into::temporary>
+                   : product_and_next<first, second, operands, outer, product_is_left, c, Into::location>;
+    });
+}
+
+template <From first, From second, Operands operands, bool product_is_left>
+StepHandler* product_and_next_for(Opcode outer, const Source& third, Into into) {
+    switch (outer) {
+        case OP_ADD:
+            return product_and_next_for<first, second, operands, OP_ADD, product_is_left>(third, into);
+        case OP_SUBTRACT:
+            return product_and_next_for<first, second, operands, OP_SUBTRACT, product_is_left>(third, into);
+        default:
+            return product_and_next_for<first, second, operands, OP_MULTIPLY, product_is_left>(third, into);
+    }
+}
+
+template <From first, From second, Operands operands>
+StepHandler* product_and_next_for(Opcode outer, bool product_is_left, const Source& third, Into into) {
+    return product_is_left ? product_and_next_for<first, second, operands, true>(outer, third, into)
+                           : product_and_next_for<first, second, operands, false>(outer, third, into);
+}
+
+// Two products of locations (of locals, or of members that earlier steps found) into temporaries that the
+// step after them adds, subtracts or multiplies, as in `$x * $x + $y * $y` or `$a * $d - $b * $c`, are found
+// by the first step together with that step's result, when all four operands are doubles. Else the first
+// product is made alone, and the second step, which pairs with the third as product_and_next does, runs as
+// it would have.
+template <Operands left_operands, Operands right_operands, Opcode outer>
+[[gnu::always_inline]] inline bool combine_products(Frame& frame, const Step* step, double& result) {
+    const Step* const second = step + 1;
+    const Reader<From::location> a(frame, step->a);
+    const Reader<From::location> b(frame, left_operands == Operands::one ? step->a : step->b);
+    const Reader<From::location> c(frame, second->a);
+    const Reader<From::location> d(frame, right_operands == Operands::one ? second->a : second->b);
+    if (!a->is_double() || !b->is_double() || !c->is_double() || !d->is_double()) [[unlikely]]
+        return false;
+    result = on_doubles<outer>(a->as_double() * b->as_double(), c->as_double() * d->as_double());
+    return true;
+}
+
+template <Operands left_operands>
+Step* first_product_alone(Frame& frame, Step* step) {
+    step->run = arithmetic<OP_MULTIPLY, From::location, From::location, Into::temporary, left_operands>;
+    return step->run(frame, step);
+}
+
+template <Operands left_operands, Operands right_operands, Opcode outer, Into into>
+Step* products_and_next(Frame& frame, Step* step) {
+    if (double result = 0; combine_products<left_operands, right_operands, outer>(frame, step, result))
+        [[likely]]
+        return deliver<into>(frame, step + 2, result);
+    return first_product_alone<left_operands>(frame, step);
+}
+
+// The same, when the next step compares the result with a number literal and branches, as in
+// `$x * $x + $y * $y <= 4.0`: that step's test is made here, with its own branches.
+template <Operands left_operands, Operands right_operands, Opcode outer, Opcode test, bool literal_is_left>
+Step* products_tested(Frame& frame, Step* step) {
+    double result = 0;
+    if (!combine_products<left_operands, right_operands, outer>(frame, step, result)) [[unlikely]]
+        return first_product_alone<left_operands>(frame, step);
+    Step* const tester = step + 3;
+    const Value& literal = *(literal_is_left ? tester->a : tester->b).constant;
+    const double bound = literal.is_double() ? literal.as_double() : literal.as_long();
+    const int order = literal_is_left ? compare_doubles(bound, result) : compare_doubles(result, bound);
+    return branch(frame, tester, test == OP_IS_LESS ? order < 0 : order <= 0);
+}
+
+template <Operands left_operands, Operands right_operands, Opcode outer>
+StepHandler* products_tested_for(Opcode test, bool literal_is_left) {
+    if (test == OP_IS_LESS) {
+        return literal_is_left ? products_tested<left_operands, right_operands, outer, OP_IS_LESS, true>
+                               : products_tested<left_operands, right_operands, outer, OP_IS_LESS, false>;
+    }
+    return literal_is_left
+               ? products_tested<left_operands, right_operands, outer, OP_IS_LESS_OR_EQUAL, true>
+               : products_tested<left_operands, right_operands, outer, OP_IS_LESS_OR_EQUAL, false>;
+}
+
+// A product of two locations, or of one with itself.
+bool is_product_of_locations(const Step& step) {
+    return step.instruction->opcode == OP_MULTIPLY && step.instruction->result.kind == OPERAND_TEMPORARY &&
+           step.a.from == From::location && step.b.from == From::location;
 }
 
 template <int change, bool keeps_old_value>
@@ -273,6 +441,37 @@ constexpr Intrinsic intrinsics[] = {
     {"is_null", unary_for<has_type<Type::null>>},
 };
 
+// The operator of a step that takes two products of locations as its operands, in order; else nothing.
+std::optional<Opcode> operator_of_products(const Step& first, const Step& second, const Step& next) {
+    const Opcode outer = operator_of(next);
+    const auto is_result_of = [](const Source& source, const Step& product) {
+        return source.from == From::temporary && !source.is_kept && source.offset == product.into;
+    };
+    if (!is_product_of_locations(first) || !is_product_of_locations(second) ||
+        !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY) || !is_result_of(next.a, first) ||
+        !is_result_of(next.b, second))
+        return std::nullopt;
+    return outer;
+}
+
+// Picks an instance by the operands of the two products and the operator.
+template <class Pick>
+StepHandler* for_products(const Step& first, const Step& second, Opcode outer, Pick pick) {
+    const auto by_operator = [&]<Operands left, Operands right> {
+        switch (outer) {
+            case OP_ADD: return pick.template operator()<left, right, OP_ADD>();
+            case OP_SUBTRACT: return pick.template operator()<left, right, OP_SUBTRACT>();
+            default: return pick.template operator()<left, right, OP_MULTIPLY>();
+        }
+    };
+    if (is_one_local(first)) {
+        return is_one_local(second) ? by_operator.template operator()<Operands::one, Operands::one>()
+                                    : by_operator.template operator()<Operands::one, Operands::two>();
+    }
+    return is_one_local(second) ? by_operator.template operator()<Operands::two, Operands::one>()
+                                : by_operator.template operator()<Operands::two, Operands::two>();
+}
+
 }  // namespace
 
 StepHandler* arithmetic_handler(const Step& step, Into into) {
@@ -290,6 +489,55 @@ StepHandler* arithmetic_handler(const Step& step, Into into) {
         default:
             return into == Into::temporary ? any_arithmetic<Into::temporary> : any_arithmetic<Into::location>;
     }
+}
+
+StepHandler* pair_handler(const Step& product, const Step& next, Into into) {
+    const Opcode outer = operator_of(next);
+    const auto is_product = [&](const Source& source) {
+        return source.from == From::temporary && !source.is_kept && source.offset == product.into;
+    };
+    if (product.instruction->opcode != OP_MULTIPLY || product.instruction->result.kind != OPERAND_TEMPORARY ||
+        !(outer == OP_ADD || outer == OP_SUBTRACT || outer == OP_MULTIPLY))
+        return nullptr;
+    const bool product_is_left = is_product(next.a);
+    if (!product_is_left && !is_product(next.b)) return nullptr;
+    const Source& third = product_is_left ? next.b : next.a;
+    if (!may_be_double(product.a) || !may_be_double(product.b) || !may_be_double(third)) return nullptr;
+    if (is_one_local(product)) {
+        return product_and_next_for<From::location, From::location, Operands::one>(outer, product_is_left,
+                                                                                   third, into);
+    }
+    return specialize(product.a, product.b, [&]<From a, From b>() -> StepHandler* {
+        if constexpr (a == From::variable || b == From::variable) return nullptr;
+        return product_and_next_for<a, b, Operands::two>(outer, product_is_left, third, into);
+    });
+}
+
+StepHandler* products_handler(const Step& first, const Step& second, const Step& next, Into into) {
+    const std::optional<Opcode> outer = operator_of_products(first, second, next);
+    if (!outer) return nullptr;
+    return for_products(first, second, *outer, [&]<Operands left, Operands right, Opcode opcode> {
+        return into == Into::temporary ? products_and_next<left, right, opcode, Into::temporary>
+                                       : products_and_next<left, right, opcode, Into::location>;
+    });
+}
+
+StepHandler* tested_products_handler(const Step& first, const Step& second, const Step& next,
+                                     const Step& tester) {
+    const std::optional<Opcode> outer = operator_of_products(first, second, next);
+    const Opcode test = tester.instruction->opcode;
+    if (!outer || (test != OP_IS_LESS && test != OP_IS_LESS_OR_EQUAL)) return nullptr;
+    const auto is_result = [&](const Source& source) {
+        return source.from == From::temporary && !source.is_kept && source.offset == next.into;
+    };
+    const auto is_number = [](const Source& source) {
+        return source.from == From::constant && (source.constant->is_long() || source.constant->is_double());
+    };
+    const bool literal_is_left = is_number(tester.a) && is_result(tester.b);
+    if (!literal_is_left && !(is_result(tester.a) && is_number(tester.b))) return nullptr;
+    return for_products(first, second, *outer, [&]<Operands left, Operands right, Opcode opcode> {
+        return products_tested_for<left, right, opcode>(test, literal_is_left);
+    });
 }
 
 StepHandler* increment_handler(Opcode opcode) {

@@ -72,6 +72,10 @@ template <Opcode opcode, From first, From second>
 }
 
 template <Opcode opcode, From first, From second>
+Step* compare_doubles_first(Frame& frame, Step* step);
+
+// Two doubles make the step take the handler that tests for them first, until they are not.
+template <Opcode opcode, From first, From second>
 Step* compare(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
@@ -82,6 +86,7 @@ Step* compare(Frame& frame, Step* step) {
     if (a->is_long() && b->is_long()) [[likely]] {
         outcome = holds<opcode>(compare_longs(a->as_long(), b->as_long()));
     } else if (a->is_double() && b->is_double()) {
+        step->run = compare_doubles_first<opcode, first, second>;
         outcome = holds<opcode>(compare_doubles(a->as_double(), b->as_double()));
     } else if constexpr (opcode == OP_IS_LESS || opcode == OP_IS_LESS_OR_EQUAL) {
         if (a->is_double() && b->is_long()) {
@@ -97,6 +102,19 @@ Step* compare(Frame& frame, Step* step) {
     }
     release_in_order<Owns::scalar>(a, b);
     return branch(frame, step, outcome);
+}
+
+template <Opcode opcode, From first, From second>
+Step* compare_doubles_first(Frame& frame, Step* step) {
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (a.can_peek() && b.can_peek() && a->is_double() && b->is_double()) [[likely]] {
+        const bool outcome = holds<opcode>(compare_doubles(a->as_double(), b->as_double()));
+        release_in_order<Owns::scalar>(a, b);
+        return branch(frame, step, outcome);
+    }
+    step->run = compare<opcode, first, second>;
+    return compare<opcode, first, second>(frame, step);
 }
 
 // With an integer literal on the right, whose type needs no test.

@@ -140,6 +140,7 @@ void Translator::emit_branch(std::span<const Instruction> core) {
     Step& step = emit_with_operands(first);
     if (!is_test(first.opcode)) step.instruction = &jump;
     step.run = branch_handler(step);
+    test_products();
     const bool is_negated = std::ranges::count(core, OP_BOOL_NOT, &Instruction::opcode) % 2 == 1;
     aim(branch_target(jump, position_of(jump), !is_negated),
         branch_target(jump, position_of(jump), is_negated));
@@ -187,6 +188,7 @@ void Translator::emit_operator(const Instruction& instruction, Source a, Into in
         step.run = concat_handler(step, into);
     } else {
         step.run = arithmetic_handler(step, into);
+        pair_with_product(into);
     }
 }
 

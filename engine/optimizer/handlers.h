@@ -16,6 +16,18 @@ enum class Into { temporary, location };
 // a (operator) b, for all binary operators but concatenation and the comparisons. Looks, if into a temporary.
 StepHandler* arithmetic_handler(const Step& step, Into into);
 
+// For a product into a temporary whose step is followed by `next`, another operator into `into`: the handler
+// that does both, when `next` reads the product, or null.
+StepHandler* pair_handler(const Step& product, const Step& next, Into into);
+
+// For two products into temporaries whose steps are followed by `next`, which reads the first as its first
+// operand and the second as its second: the handler that does all three, or null.
+StepHandler* products_handler(const Step& first, const Step& second, const Step& next, Into into);
+
+// The same, for a `next` into a temporary that `tester` compares with a number literal, < or <=, to branch.
+StepHandler* tested_products_handler(const Step& first, const Step& second, const Step& next,
+                                     const Step& tester);
+
 // ++ or -- of the location at `into`. The post forms first put a copy in the slot at `number`.
 StepHandler* increment_handler(Opcode opcode);
 

@@ -24,7 +24,13 @@ public:
     bool is_boxed() const { return is(From::location) || is(From::variable); }
     bool is_shareable() const { return is_boxed() && (!contents().is_ref() || is_last_holder()); }
 
-    Value take_contents() { return is(From::temporary) ? std::move(contents()) : (*this)->copy(); }
+    // A Variable that is the last holder of its box, as a call's result often is, is released after this, so
+    // its contents can go where a script sees no difference from a copy.
+    Value take_contents() {
+        if (is(From::temporary)) return std::move(contents());
+        if (is_last_holder()) return std::move(contents()).copy_for_last_holder();
+        return (*this)->copy();
+    }
 
     ValueRef take_stored() {
         if (!is_shareable()) return take_contents();
@@ -140,12 +146,14 @@ template <class Operand>
 }
 
 // Assigns a boxed Value as assign does when neither it nor the bound target is a reference, and they are two:
-// the target takes the box. False, having done nothing, in every other case.
+// the target takes the box. False, having done nothing, in every other case, and where letting go of the
+// target's Value would destroy contents, which is left to assign so that this makes no call.
 [[gnu::always_inline]] inline bool share_box(ValueRef& target, const ValueRef& source) {
     if (&target == Frame::unbound() || &source == Frame::unbound() || target.get() == source.get() ||
-        target->is_ref() || source->is_ref())
+        target->is_ref() || source->is_ref() || (target->owns_contents() && target->refcount() == 1))
         return false;
-    target = source;
+    ValueRef old = std::exchange(target, source);
+    old.let_go_of_plain();
     return true;
 }
 

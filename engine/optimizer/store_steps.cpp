@@ -117,7 +117,8 @@ template <FetchKind kind, From key_from, From from>
 }
 
 // The commonest store of all, a number over a number under an index or a literal text, makes no call and so
-// saves no registers for one.
+// saves no registers for one. A local that is no table, as a constructor's parameter stored in a property
+// is, lends its box as the general assignment would.
 template <FetchKind kind, From key_from, From from>
 Step* store_member(Frame& frame, Step* step) {
     const Reader<key_from> key(frame, step->a);
@@ -128,6 +129,11 @@ Step* store_member(Frame& frame, Step* step) {
     if (is_quick && is_ordinary_container<kind>(container) && !container.is_shared_copy()) {
         ValueRef* found = find_quickly<kind, key_from>(container.table(), *key);
         if (found != nullptr && overwrite_scalar(**found, value)) return proceed(frame, step + 1);
+        if constexpr (from == From::location) {
+            const ValueRef& source = *frame.at<ValueRef*>(step->b.offset);
+            if (found != nullptr && !source->has_table() && share_box(*found, source))
+                return proceed(frame, step + 1);
+        }
     }
     return store_found_member<kind, key_from, from>(frame, step);
 }

@@ -143,7 +143,36 @@ void Translator::emit_computation(const Instruction& looker, std::uint32_t into)
     } else {
         step.run =
             is_arithmetic(looker.opcode) ? arithmetic_handler(step, Into::temporary) : test_into_temporary;
+        if (is_arithmetic(looker.opcode)) pair_with_product(Into::temporary);
     }
+}
+
+// The newest step is an operator. If the step before it, in the same region, makes a product that it reads,
+// that step may do the work of both; and if the one before that makes the other operand, as a product of
+// locals, it may do the work of all three.
+void Translator::pair_with_product(Into into) {
+    const size_t count = output_.steps.size();
+    if (count < 2) return;
+    const Step& next = output_.steps[count - 1];
+    Step& product = output_.steps[count - 2];
+    if (product.region != next.region) return;
+    StepHandler* pair = pair_handler(product, next, into);
+    if (pair == nullptr) return;
+    product.run = pair;
+    if (count < 3 || output_.steps[count - 3].region != next.region) return;
+    Step& first = output_.steps[count - 3];
+    if (StepHandler* triple = products_handler(first, product, next, into)) first.run = triple;
+}
+
+// The newest step tests and branches. If the three steps before it, in its region, find what it tests from
+// two products, the first of them may do the work of all four.
+void Translator::test_products() {
+    const size_t count = output_.steps.size();
+    if (count < 4) return;
+    const std::span steps = std::span(output_.steps).last(4);
+    if (steps.front().region != steps.back().region) return;
+    if (StepHandler* handler = tested_products_handler(steps[0], steps[1], steps[2], steps[3]))
+        steps.front().run = handler;
 }
 
 // The count ends a cycle of jumps.

@@ -21,6 +21,8 @@ private:
     void emit_computation(const Instruction& looker, std::uint32_t into);
     void nest_in_previous_read(const Step& inner);
     void emit_jump(const Instruction& jump);
+    void pair_with_product(Into into);
+    void test_products();
 
     // These give each operand once, in the place where its looker or its slot has it.
     Source take_source(Operand operand);

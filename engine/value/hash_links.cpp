@@ -12,6 +12,14 @@ constexpr size_t fewest_chains = 8;
 
 void HashLinks::reserve(size_t count) {
     if (count <= state_.capacity) return;
+    // A table without chains is empty, as every copy starts: it has nothing to move.
+    if (state_.capacity == 0 && count <= fewest_chains) {
+        state_.chains = static_cast<HashBucket**>(emalloc(fewest_chains * sizeof(HashBucket*)));
+        std::fill_n(state_.chains, fewest_chains, nullptr);
+        state_.capacity = static_cast<std::uint32_t>(fewest_chains);
+        state_.mask = state_.capacity - 1;
+        return;
+    }
     const size_t capacity = std::bit_ceil(std::max(checked_sum(count, 0), fewest_chains));
     auto** chains = static_cast<HashBucket**>(emalloc(capacity * sizeof(HashBucket*)));
     // A list stays in the chains that it had, and only they need to move.
@@ -67,6 +75,34 @@ void HashLinks::unlink_first_and_renumber() {
         state_.is_numbered = true;
     }
     renumber_indexes();
+    note_shape();
+}
+
+bool HashLinks::restart_as_copy() {
+    if (watcher_ != nullptr) return false;
+    settle();
+    Counts counts;
+    for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (bucket->pins_ != 0) return false;
+        counts.add(bucket->key_);
+    }
+    take(counts);
+    return true;
+}
+
+bool HashLinks::can_be_reused() const {
+    if (watcher_ != nullptr || state_.shift != 0) return false;
+    for (const HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_) {
+        if (bucket->pins_ != 0) return false;
+    }
+    return true;
+}
+
+void HashLinks::take(const Counts& counts) {
+    state_.cursor = state_.first;
+    state_.index_count = counts.index_count;
+    state_.next_free_key = counts.next_free_key;
+    state_.is_numbered = counts.is_numbered;
     note_shape();
 }
 

@@ -85,6 +85,16 @@ public:
     // The watcher stays with this table when the elements move to another.
     void set_watcher(TableWatcher* watcher) { watcher_ = watcher; }
 
+    // Makes the table what copy_elements would make of it: the cursor at the start, and the next free key and
+    // the order of the indexes worked out afresh. For a table whose only holder is about to let go of it, so
+    // that handing it on is the same as copying it. False, having changed nothing, when a Position holds an
+    // element or a watcher knows the table, which a copy would not share.
+    bool restart_as_copy();
+
+    // Whether the table could be kept to be used again: no Position holds an element, no watcher knows it,
+    // and no renumbering waits.
+    bool can_be_reused() const;
+
 protected:
     HashLinks() = default;
     ~HashLinks() { free_chains(); }
@@ -188,6 +198,23 @@ protected:
     void unlink(HashBucket& bucket);
     void unlink_first_and_renumber();
     void relink(std::span<HashBucket* const> order);
+
+    // What link() keeps of the keys, worked out afresh for the keys in their order, as a copy has it.
+    struct Counts {
+        void add(const Key& key) {
+            if (!key.is_index()) return;
+            is_numbered = is_numbered && key.hash() == index_count;
+            ++index_count;
+            if (key.hash() >= next_free_key) next_free_key = key.hash() + 1;
+        }
+
+        std::uint32_t index_count = 0;
+        std::uint32_t next_free_key = 0;
+        bool is_numbered = true;
+    };
+
+    // Takes on the counts, and puts the cursor at the start.
+    void take(const Counts& counts);
 
     // Leaves the table empty and returns its first bucket.
     HashBucket* unlink_all();

@@ -129,6 +129,33 @@ public:
         }
     }
 
+    // For a table that nobody holds any more and that is kept to be used again (see can_be_reused): the
+    // values are released oldest first, as clear() releases them, and the keys and the links stay.
+    void release_values() {
+        for (HashBucket* bucket = state_.first; bucket != nullptr; bucket = bucket->next_)
+            as_entry(bucket)->value = T();
+    }
+
+    // For a table that release_values emptied: if its keys are those of `source`, in the same order, it takes
+    // a copy of each value and becomes what copy_elements would make. False, having changed nothing, if not.
+    bool refill_from(const HashTable& source) {
+        if (size() != source.size()) return false;
+        Counts counts;
+        const Entry* original = source.first();
+        for (const Entry* entry = first(); entry != nullptr;
+             entry = after(*entry), original = after(*original)) {
+            if (!entry->key().is_same(original->key())) return false;
+            counts.add(entry->key());
+        }
+        original = source.first();
+        for (Entry* entry = first(); entry != nullptr; entry = after(*entry), original = after(*original)) {
+            std::construct_at(&entry->value, original->value);  // over an empty value, which owns nothing
+            entry->set_key_names_constant(original->key_names_constant());
+        }
+        take(counts);
+        return true;
+    }
+
     // Stores under the next free key. Growing a list, the commonest case, is made in place in each caller.
     [[gnu::always_inline]] T& append(T value) {
         if (!grows_as_list()) [[unlikely]]

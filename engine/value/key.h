@@ -104,6 +104,9 @@ public:
 
     bool has_buffer(const StringBuffer& buffer) const { return buffer_ == &buffer; }
 
+    // The same index, or a text in the same buffer.
+    bool is_same(const Key& other) const { return buffer_ == other.buffer_ && hash_ == other.hash_; }
+
     bool matches(KeyView other) const {
         if (hash_ != other.hash_) return false;
         if (other.is_index()) return is_index();

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "engine/core/unit_state.h"
 #include "engine/module/resources.h"
 
 namespace kiv {
@@ -18,6 +19,27 @@ constexpr int deepest_recursive_free = 64;
 constinit int free_depth = 0;
 constinit Array* waiting_tables = nullptr;
 
+// Objects are made and let go of over and over, mostly with the properties that their class declares. So the
+// table of an object that nobody holds any more is kept, with its keys and links but without its values, and
+// the next copy of a table with the same keys in the same order takes it. What a copy makes and what a
+// release lets go of, and when, are the same either way. The sanitizer build keeps none, as it keeps no
+// block.
+constexpr size_t spare_tables_kept = 4;
+constexpr size_t largest_spare_table = 16;
+
+struct SpareTables {
+    SpareTables() = default;
+    SpareTables(const SpareTables&) = delete;
+    SpareTables& operator=(const SpareTables&) = delete;
+    ~SpareTables() {
+        for (Array* table : tables) delete table;
+    }
+
+    std::array<Array*, spare_tables_kept> tables{};
+};
+
+RequestLocal<SpareTables> spare_tables;
+
 }  // namespace
 
 Value::Value(Array&& elements) : payload_{.table = new Array(std::move(elements))}, type_(Type::array) {}
@@ -30,6 +52,16 @@ Value Value::copy_of_table(const Array& source) {
     Value duplicate(Type::array, Payload{.table = new Array});
     duplicate.table().copy_elements(source);
     return duplicate;
+}
+
+Value Value::copy_of_properties(const Array& source, ClassEntry& object_class) {
+    Array* table = Array::spare_copy(source, object_class);
+    if (table == nullptr) {
+        table = new Array;
+        table->copy_elements(source);
+        table->object_class_ = &object_class;
+    }
+    return {Type::object, Payload{.table = table}};
 }
 
 Value Value::into_object(ClassEntry& object_class) && {
@@ -57,9 +89,17 @@ Value Value::copy_contents() const {
         vorn_resource_retain(as_long());
         return resource(as_long());
     }
+    if (type_ == Type::object && !table().is_global_scope())
+        return copy_of_properties(table(), object_class());
     Value duplicate = table().is_global_scope() ? sharing(hold_table()) : copy_of_table(table());
     duplicate.table().object_class_ = table().object_class_;
     return std::move(duplicate).retagged(type_);
+}
+
+Value Value::copy_for_last_holder() && {
+    if (type_ == Type::string) return std::move(*this);
+    if (has_table() && table().hand_over_as_copy()) return std::move(*this);
+    return copy();
 }
 
 void ValueRef::destroy_owner(Value* value) noexcept {
@@ -70,6 +110,17 @@ Array Array::copy() const {
     Array duplicate;
     duplicate.copy_elements(*this);
     return duplicate;
+}
+
+// The copy would share every element, and the release of this table would then leave each element that had
+// one holder with one again, and no longer a reference unless it is an object.
+bool Array::hand_over_as_copy() {
+    if (holders_ != 1 || apply_count_ != 0 || is_global_scope_ || !restart_as_copy()) return false;
+    for (Entry* entry = first(); entry != nullptr; entry = after(*entry)) {
+        Value& element = *entry->value;
+        if (element.refcount() == 1 && !element.is_object()) element.set_is_ref(false);
+    }
+    return true;
 }
 
 void Array::merge(const Array& source, Existing existing) {
@@ -89,11 +140,42 @@ void Array::destroy() noexcept {
         return;
     }
     ++free_depth;
-    delete this;
+    if (!keep_as_spare()) delete this;
     while (free_depth == 1 && waiting_tables != nullptr) {
         delete std::exchange(waiting_tables, waiting_tables->next_to_destroy_);
     }
     --free_depth;
+}
+
+// A slot is taken before the values are released, since that can let go of further tables.
+bool Array::keep_as_spare() noexcept {
+    if (!heap::caches_blocks || object_class_ == nullptr || is_global_scope_ ||
+        size() > largest_spare_table || !can_be_reused())
+        return false;
+    for (Array*& slot : spare_tables->tables) {
+        if (slot != nullptr) continue;
+        slot = this;
+        release_values();
+        return true;
+    }
+    return false;
+}
+
+// A spare of another class, or with other keys, is not kept waiting.
+Array* Array::spare_copy(const Array& source, ClassEntry& object_class) {
+    if (!heap::caches_blocks) return nullptr;
+    for (Array*& slot : spare_tables->tables) {
+        if (slot == nullptr || slot->object_class_ != &object_class) continue;
+        Array* table = std::exchange(slot, nullptr);
+        if (!table->refill_from(source)) {
+            delete table;
+            return nullptr;
+        }
+        table->holders_ = 1;
+        table->apply_count_ = 0;
+        return table;
+    }
+    return nullptr;
 }
 
 const char* vorn_value_type_name(const Value& value) {

@@ -64,6 +64,9 @@ public:
     // An array of what `source.copy()` would give, made in place.
     static Value copy_of_table(const Array& source);
 
+    // The same for an object of the class.
+    static Value copy_of_properties(const Array& source, ClassEntry& object_class);
+
     // Takes over one of the resource's references.
     static Value resource(Long id) { return {Type::resource, id}; }
 
@@ -117,6 +120,10 @@ public:
         if (type_ == Type::string) return as_string();
         return owns_contents() ? copy_contents() : Value(type_, payload_);
     }
+
+    // What copy() gives, for the contents of a box whose last holder lets go of it next: those very contents
+    // where a script cannot tell them from a copy once the box is gone.
+    Value copy_for_last_holder() &&;
 
     Type type() const { return type_; }
     bool is_null() const { return type_ == Type::null; }
@@ -268,6 +275,15 @@ public:
         if (value != nullptr && --value->refcount_ == 0) destroy(value);
     }
 
+    // Lets go of a Value that is no reference, and that owns nothing unless it has other holders: at most the
+    // box is freed. Without the call that destroying contents would need, a caller saves no registers for
+    // one.
+    void let_go_of_plain() noexcept {
+        assert(!value_->is_ref_ && (value_->refcount_ > 1 || !value_->owns_contents()));
+        Value* value = detach();
+        if (--value->refcount_ == 0) efree(value, sizeof(Value));
+    }
+
     static ValueRef adopt(Value* counted) {
         ValueRef holder;
         holder.value_ = counted;
@@ -329,6 +345,10 @@ public:
     // Shares the elements of `source` under their keys, and rewinds the cursor.
     void merge(const Array& source, Existing existing);
 
+    // Leaves the table as copy() followed by the release of this one would leave the copy, for a table with a
+    // single holder that lets go of it next. False, having changed nothing, where that cannot be done.
+    bool hand_over_as_copy();
+
     // Copies of the table of global variables are that table itself.
     bool is_global_scope() const { return is_global_scope_; }
     void mark_global_scope() { is_global_scope_ = true; }
@@ -343,6 +363,8 @@ private:
     }
 
     void destroy() noexcept;
+    bool keep_as_spare() noexcept;
+    static Array* spare_copy(const Array& source, ClassEntry& object_class);
 
     union {
         ClassEntry* object_class_ = nullptr;
