@@ -36,9 +36,16 @@ StepHandler* increment_handler(Opcode opcode);
 StepHandler* cast_handler(Type type, const Source& a);
 StepHandler* intrinsic_handler(const FunctionRecord& function, const Source& a);
 
+// Whether the step is that of count() or sizeof() of a local.
+bool counts_local(const Step& step);
+
 // branch_steps.cpp. A test is a comparison of a with b, isset or empty of a, or else the truth of a.
 
 StepHandler* branch_handler(const Step& step);
+
+// For a step that counts a local, followed by the test of another local against the count: a handler that
+// does both, or null.
+StepHandler* counted_test_handler(const Step& count, const Step& test);
 
 // Puts the outcome of a test at `into`. Looks.
 StepHandler test_into_temporary;

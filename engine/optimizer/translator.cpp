@@ -175,6 +175,16 @@ void Translator::test_products() {
         steps.front().run = handler;
 }
 
+// The newest step tests and branches. If the step before it, in its region, counts what it tests against,
+// that step may do the work of both.
+void Translator::test_count() {
+    const size_t count = output_.steps.size();
+    if (count < region_first_step_ + 2) return;
+    Step& counting = output_.steps[count - 2];
+    if (StepHandler* handler = counted_test_handler(counting, output_.steps[count - 1]))
+        counting.run = handler;
+}
+
 // The count ends a cycle of jumps.
 std::uint32_t Translator::past_jumps(std::uint32_t position) const {
     for (size_t count = 0; count < most_repeated_regions && code_[position].opcode == OP_JUMP; ++count) {

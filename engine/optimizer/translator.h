@@ -20,6 +20,7 @@ private:
     void emit_looker(const Instruction& looker, std::uint32_t position_in_region);
     void emit_computation(const Instruction& looker, std::uint32_t into);
     void nest_in_previous_read(const Step& inner);
+    void test_count();
     void emit_jump(const Instruction& jump);
     void pair_with_product(Into into);
     void test_products();
