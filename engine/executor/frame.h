@@ -175,8 +175,14 @@ template <bool may_name_globals>
     ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
     ValueRef** const parameters = locations + routine.first_parameter;
     const std::uint32_t bound = routine.bound_parameters(arguments.size());
-    std::fill(locations, parameters, unbound());
-    std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
+    // The quick entry of a step's call, which is the usual way into a small function, spares the fills when
+    // the parameters are all the locals there are and all are bound.
+    if (!may_name_globals && routine.has_only_parameters && bound == routine.direct_parameters) [[likely]] {
+        locations[this_local] = unbound();
+    } else {
+        std::fill(locations, parameters, unbound());
+        std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
+    }
 
     if (object) locations[this_local] = std::construct_at(frame.storage_end++, std::move(object));
     if (may_name_globals && routine.globals_local != no_local) [[unlikely]]

@@ -95,6 +95,8 @@ void Routine::count_direct_parameters() {
     };
     while (binds_next_local(&code.instructions[direct_parameters * instructions_per_parameter]))
         ++direct_parameters;
+    has_only_parameters =
+        first_parameter == this_local + 1 && local_names.size() == first_parameter + direct_parameters;
 }
 
 void Routine::lay_out_frame() {

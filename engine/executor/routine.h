@@ -46,6 +46,7 @@ struct Routine {
     // on.
     std::uint32_t direct_parameters = 0;
     LocalNumber first_parameter = 0;
+    bool has_only_parameters = false;  // no local but $this and the direct parameters
 
     // In bytes; see Frame.
     std::uint32_t locations_offset = 0;

@@ -43,15 +43,20 @@ Step* found_at(Frame& frame, Step* step, ValueRef& location) {
     return step + 1;
 }
 
+// A fetch for isset, which finds nothing where another would give a notice.
+bool is_quiet(const Step& step) {
+    const Opcode opcode = step.instruction->opcode;
+    return opcode == OP_FETCH_ELEMENT_ISSET || opcode == OP_FETCH_PROPERTY_ISSET;
+}
+
 // Null when the plain handlers must decide.
 ValueRef* find_for_reading(const Step& step, const Value& container, const Value& key) {
     const Opcode opcode = step.instruction->opcode;
     const FetchKind kind = opcode == OP_FETCH_ELEMENT_OF_TEMP ? FetchKind::element : fetch_kind(opcode);
-    const bool is_quiet = opcode == OP_FETCH_ELEMENT_ISSET || opcode == OP_FETCH_PROPERTY_ISSET;
     if (!is_ordinary_access(kind, container, key))
-        return is_quiet && container.is_null() ? Frame::unbound() : nullptr;
+        return is_quiet(step) && container.is_null() ? Frame::unbound() : nullptr;
     ValueRef* found = find_thoroughly(container.table(), key, step.b);
-    return found == nullptr && is_quiet ? Frame::unbound() : found;
+    return found == nullptr && is_quiet(step) ? Frame::unbound() : found;
 }
 
 [[gnu::noinline]] Step* read_any_member(Frame& frame, Step* step) {
@@ -74,10 +79,17 @@ template <From from>
 }
 
 // A text that is not a literal is compared byte by byte, in a call that the other keys need not prepare for.
+// The container is an ordinary one and the key a string, so a key that is not there is all that
+// find_for_reading would learn again: isset finds nothing, and any other fetch leaves its notice to the plain
+// handlers.
 [[gnu::noinline]] Step* read_named_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     ValueRef* found = find_text(container->table(), *Reader(frame, step->b));
-    return found != nullptr ? proceed(frame, found_at(frame, step, *found)) : read_any_member(frame, step);
+    if (found == nullptr) [[unlikely]] {
+        if (!is_quiet(*step)) return fall_back(frame, step);
+        found = Frame::unbound();
+    }
+    return proceed(frame, found_at(frame, step, *found));
 }
 
 template <FetchKind kind, From from>
@@ -147,8 +159,25 @@ Step* reach_member(Frame& frame, Step* step) {
 
 }  // namespace
 
+namespace {
+
+// A text that may be an index, is long, or has not been hashed yet.
+[[gnu::noinline]] ValueRef* find_any_text(const Array& table, const Value& key) {
+    const KeyView view = key.as_key();
+    return view.is_index() ? table.find(view) : table.find_text(view);
+}
+
+}  // namespace
+
+// Most keys are short texts, hashed already, which are then found with no call, and so with no registers
+// saved for one.
 [[gnu::noinline]] ValueRef* find_text(const Array& table, const Value& key) {
-    return table.find(key.as_key());
+    constexpr size_t longest_short_text = 16;
+    const StringBuffer& text = key.string_buffer();
+    if (text.hash == 0 || text.length > longest_short_text ||
+        (text.length != 0 && ascii::is_digit(text.view().front())))
+        return find_any_text(table, key);
+    return table.find_text(key.as_key());
 }
 
 ValueRef* find_thoroughly(const Array& table, const Value& key, const Source& source) {

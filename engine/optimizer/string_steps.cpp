@@ -1,6 +1,6 @@
 // Steps that join strings and write them. They name their instruction, because a string can outgrow its
 // limit.
-#include <charconv>
+#include <cstring>
 
 #include "engine/core/host.h"
 #include "engine/optimizer/handlers.h"
@@ -10,6 +10,41 @@
 namespace kiv {
 namespace {
 
+// Room for the decimal form of an integer, written two digits at a time, which is several times quicker than
+// to_chars.
+class Decimal {
+public:
+    std::string_view print(Long number) {
+        std::uint32_t magnitude = static_cast<std::uint32_t>(number);
+        if (number < 0) magnitude = 0 - magnitude;
+        char* start = digits_.end();
+        for (; magnitude >= 100; magnitude /= 100) {
+            start -= 2;
+            std::memcpy(start, &digit_pairs[magnitude % 100 * 2], 2);
+        }
+        if (magnitude >= 10) {
+            start -= 2;
+            std::memcpy(start, &digit_pairs[magnitude * 2], 2);
+        } else {
+            *--start = static_cast<char>('0' + magnitude);
+        }
+        if (number < 0) *--start = '-';
+        return {start, digits_.end()};
+    }
+
+private:
+    static constexpr std::array<char, 200> digit_pairs = [] {
+        std::array<char, 200> pairs{};
+        for (size_t pair = 0; pair < 100; ++pair) {
+            pairs[2 * pair] = static_cast<char>('0' + pair / 10);
+            pairs[2 * pair + 1] = static_cast<char>('0' + pair % 10);
+        }
+        return pairs;
+    }();
+
+    std::array<char, 12> digits_;
+};
+
 // The printable form of a Value, without a String for it when it is a string or an integer.
 class Printable {
 public:
@@ -17,7 +52,7 @@ public:
         if (value.is_string()) [[likely]] {
             view_ = value.as_view();
         } else if (value.is_long()) {
-            view_ = {digits_.data(), std::to_chars(digits_.begin(), digits_.end(), value.as_long()).ptr};
+            view_ = decimal_.print(value.as_long());
         } else {
             view_ = text_.emplace(vorn_make_printable_value(value));
         }
@@ -30,7 +65,7 @@ public:
 
 private:
     std::string_view view_;
-    std::array<char, 12> digits_;
+    Decimal decimal_;
     std::optional<String> text_;
 };
 
@@ -76,7 +111,29 @@ Step* concat_into_temporary(Frame& frame, Step* step) {
     return step + 1;
 }
 
-// `$s = $s . x` appends in place if the result would replace the very string that it starts with.
+// Writes `a . b` over the string in `target`, whose box an assignment would write in place, if its buffer is
+// its own and fits. The operands are other Values, so no byte of theirs lies in that buffer, and releasing
+// them cannot reach the target; being strings or integers, they convert without a notice.
+bool rejoin_in_place(Value& target, const Value& a, const Value& b) {
+    const auto is_plain = [&](const Value& operand) {
+        return &operand != &target && (operand.is_string() || operand.is_long());
+    };
+    if (!target.is_string() || !(target.is_ref() || target.refcount() == 1) || !is_plain(a) || !is_plain(b))
+        return false;
+    const auto text_of = [](const Value& operand, Decimal& room) {
+        return operand.is_string() ? operand.as_view() : room.print(operand.as_long());
+    };
+    Decimal room_for_head;
+    Decimal room_for_tail;
+    const std::string_view head = text_of(a, room_for_head);
+    const std::string_view tail = text_of(b, room_for_tail);
+    bool is_done = false;
+    target.edit_string([&](String& text) { is_done = text.rejoin_in_place(head, tail); });
+    return is_done;
+}
+
+// `$s = $s . x` appends in place if the result would replace the very string that it starts with, and
+// `$s = a . b` reuses the buffer of the string that it replaces.
 template <From first, From second>
 Step* concat_into_location(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
@@ -91,6 +148,8 @@ Step* concat_into_location(Frame& frame, Step* step) {
         append_to(target, *b);
         a.release();
         b.release();
+    } else if (rejoin_in_place(target, *a, *b)) {
+        release_in_order(a, b);
     } else {
         Fresh result{take_concatenation(a, b, 0)};
         assign_at(frame, step->into, result);

@@ -106,6 +106,19 @@ protected:
         return bucket;
     }
 
+    // find_bucket for a key that is a text, with fewer tests: for the steps that look up keys in strings.
+    // `on_same_hash(bucket)` hears of a bucket whose hash is the key's before its bytes are compared, which
+    // is the moment to start loading what the caller will read from the element.
+    template <class OnSameHash>
+    [[gnu::always_inline]] HashBucket* find_text_bucket(KeyView text, OnSameHash on_same_hash) const {
+        for (HashBucket* bucket = chain_of(text.hash()); bucket != nullptr; bucket = bucket->chain_next_) {
+            if (bucket->key_.hash() != text.hash()) continue;
+            on_same_hash(bucket);
+            if (bucket->key_.matches_text(text)) return bucket;
+        }
+        return nullptr;
+    }
+
     // A list, whose keys are 0, 1, 2 and so on, has each of them alone in the chain that it names, as the
     // secret offset is 0 below the number of chains.
     bool is_list() const {

@@ -86,6 +86,16 @@ public:
         return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
     }
 
+    // For a key that is a text. What a handle of a value points to is fetched while the key is compared, as
+    // the caller nearly always reads it next: the two loads then wait for memory together.
+    [[gnu::always_inline]] T* find_text(KeyView text) const {
+        HashBucket* bucket = find_text_bucket(text, [](HashBucket* candidate) {
+            const T& value = as_entry(candidate)->value;
+            if constexpr (requires { value.get(); }) __builtin_prefetch(value.get());
+        });
+        return bucket != nullptr ? &as_entry(bucket)->value : nullptr;
+    }
+
     // A short cut that compares no bytes: it finds only a key that shares this very buffer.
     T* find_by_buffer(const StringBuffer& buffer) const {
         HashBucket* bucket = find_bucket_by_buffer(buffer);

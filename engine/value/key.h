@@ -113,6 +113,12 @@ public:
         return !is_index() && (buffer_ == other.buffer_ || view() == other.text());
     }
 
+    // matches() for a key that is a text, comparing a short one in place.
+    [[gnu::always_inline]] bool matches_text(KeyView text) const {
+        return hash_ == text.hash_ && !is_index() &&
+               (buffer_ == text.buffer_ || same_bytes(view(), text.text()));
+    }
+
 private:
     friend class KeyView;
 

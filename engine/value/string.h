@@ -24,7 +24,8 @@ struct StringBuffer {
     std::uint32_t hash;      // 0 until it is asked for
 
     char* bytes() { return reinterpret_cast<char*>(this) + sizeof(StringBuffer); }
-    std::string_view view() { return {bytes(), length}; }
+    const char* bytes() const { return reinterpret_cast<const char*>(this) + sizeof(StringBuffer); }
+    std::string_view view() const { return {bytes(), length}; }
 
     std::uint32_t hash_code() {
         if (hash == 0) hash = hash_bytes(view());
@@ -48,6 +49,47 @@ struct StaticStringBuffer {
     StringBuffer header;
     std::array<char, 2> text;
 };
+
+// Equality of two texts. Keys are mostly a few bytes long, which a call of memcmp takes longer to set out for
+// than to compare: two words that may overlap cover each length up to twice their size.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+    const size_t count = a.size();
+    if (count != b.size()) return false;
+    const auto differ = [&]<class Word>(Word, size_t at) {
+        Word word_of_a;
+        Word word_of_b;
+        std::memcpy(&word_of_a, a.data() + at, sizeof(Word));
+        std::memcpy(&word_of_b, b.data() + at, sizeof(Word));
+        return word_of_a ^ word_of_b;
+    };
+    if (count >= 8) {
+        if (count > 16) return std::memcmp(a.data(), b.data(), count) == 0;
+        return (differ(std::uint64_t(), 0) | differ(std::uint64_t(), count - 8)) == 0;
+    }
+    if (count >= 4) return (differ(std::uint32_t(), 0) | differ(std::uint32_t(), count - 4)) == 0;
+    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
+}
+
+// Copies a text; short ones, as keys and the pieces of texts mostly are, in place for the same reason.
+inline void copy_bytes(char* to, std::string_view from) {
+    const size_t count = from.size();
+    const auto copy_two = [&]<class Word>(Word first, Word last) {
+        std::memcpy(&first, from.data(), sizeof(Word));
+        std::memcpy(&last, from.data() + count - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &first, sizeof(Word));
+        std::memcpy(to + count - sizeof(Word), &last, sizeof(Word));
+    };
+    if (count >= 8) {
+        if (count > 16) return static_cast<void>(std::memcpy(to, from.data(), count));
+        copy_two(std::uint64_t(), std::uint64_t());
+    } else if (count >= 4) {
+        copy_two(std::uint32_t(), std::uint32_t());
+    } else if (count > 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
 
 extern StaticStringBuffer vorn_empty_string;
 extern std::array<StaticStringBuffer, 256> one_byte_strings;
@@ -149,6 +191,17 @@ public:
 
     // Shortens the string; a greater length changes nothing.
     void truncate(size_t length);
+
+    // Replaces the text by `head` and `tail` joined, in this string's own buffer, if it holds them without
+    // standing mostly empty; else changes nothing and says so. Neither piece may lie within this string.
+    bool rejoin_in_place(std::string_view head, std::string_view tail) {
+        const size_t length = head.size() + tail.size();
+        if (!can_write_in_place(length) || length < buffer_->capacity / 4) return false;
+        copy_bytes(buffer_->bytes(), head);
+        copy_bytes(buffer_->bytes() + head.size(), tail);
+        set_length(length);
+        return true;
+    }
 
 private:
     friend class Key;

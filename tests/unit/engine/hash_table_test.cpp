@@ -122,5 +122,35 @@ TEST(HashTable, IndexesThatShareTheirLowBitsDoNotShareAChain) {
     EXPECT_LT(seconds_to_store(65536), 50 * seconds_to_store(1) + 0.1);
 }
 
+// Texts that differ are told apart by their hash nearly always, so a script would hardly ever see the
+// comparison of their bytes go wrong.
+TEST(HashTable, TextsOfEachLengthAreComparedByEveryByte) {
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string text(length, 'k');
+        for (size_t at = 0; at < length; ++at) text[at] = static_cast<char>('a' + at % 26);
+        const std::string copy = text;
+        EXPECT_TRUE(same_bytes(text, copy)) << length;
+        EXPECT_EQ(same_bytes(text, std::string_view(copy).substr(0, length / 2)), length == 0) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = text;
+            other[at] ^= 0x80;
+            EXPECT_FALSE(same_bytes(text, other)) << length << " " << at;
+        }
+    }
+}
+
+TEST(HashTable, ATextKeyIsFoundFromAnyBufferWithItsBytes) {
+    Table table;
+    for (int value = 0; value < 300; ++value) table.set("key" + std::to_string(value), value);
+    table.set("12", -1);
+    for (int value = 0; value < 300; ++value) {
+        const std::string name = "key" + std::to_string(value);
+        const int* found = table.find_text(KeyView(String(name)));
+        ASSERT_NE(found, nullptr) << value;
+        EXPECT_EQ(*found, value);
+        EXPECT_EQ(table.find_text(KeyView(String(name + "x"))), nullptr) << value;
+    }
+}
+
 }  // namespace
 }  // namespace kiv
