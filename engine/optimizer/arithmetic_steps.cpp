@@ -661,6 +661,10 @@ StepHandler* cast_handler(Type type, const Source& a) {
     }
 }
 
+bool counts_local(const Step& step) {
+    return step.run == unary<count_of, From::location>;
+}
+
 StepHandler* intrinsic_handler(const FunctionRecord& function, const Source& a) {
     if (!function.is_internal() || vorn_is_disabled(function)) return nullptr;
     const Intrinsic* found = std::ranges::find(intrinsics, std::string_view(function.name), &Intrinsic::name);

@@ -129,6 +129,23 @@ StepHandler* compare_for(const Step& step) {
     return specialize(step.a, step.b, []<From a, From b> { return compare<opcode, a, b>; });
 }
 
+// `$i < count($list)`, which counts as the step of count() does, and tests the count unless the local is no
+// integer. The count is not written where the test would look for it, as nothing else reads it.
+template <Opcode opcode>
+Step* compare_with_count(Frame& frame, Step* step) {
+    Step* test = step + 1;
+    const Reader<From::location> subject(frame, step->a);
+    const Reader<From::location> a(frame, test->a);
+    if (!subject->is_array()) [[unlikely]]
+        return fall_back(frame, step);
+    const auto count = static_cast<Long>(subject->table().size());
+    if (!a.can_peek() || !a->is_long()) [[unlikely]] {
+        put_temporary(frame, step, count);
+        return test;
+    }
+    return branch(frame, test, holds<opcode>(compare_longs(a->as_long(), count)));
+}
+
 template <From from>
 Step* branch_on_truth(Frame& frame, Step* step) {
     Reader<from> a(frame, step->a);
@@ -163,6 +180,21 @@ StepHandler* branch_handler(const Step& step) {
                        ? branch_on_isset<IssetKind::isset>
                        : branch_on_isset<IssetKind::empty>;
         default: return specialize(step.a, []<From from> { return branch_on_truth<from>; });
+    }
+}
+
+StepHandler* counted_test_handler(const Step& count, const Step& test) {
+    const bool tests_the_count = test.a.from == From::location && test.b.from == From::temporary &&
+                                 !test.b.is_kept && test.b.offset == count.into;
+    if (!counts_local(count) || !tests_the_count || test.run != branch_handler(test)) return nullptr;
+    switch (test.instruction->opcode) {
+        case OP_IS_LESS: return compare_with_count<OP_IS_LESS>;
+        case OP_IS_LESS_OR_EQUAL: return compare_with_count<OP_IS_LESS_OR_EQUAL>;
+        case OP_IS_EQUAL: return compare_with_count<OP_IS_EQUAL>;
+        case OP_IS_NOT_EQUAL: return compare_with_count<OP_IS_NOT_EQUAL>;
+        case OP_IS_IDENTICAL: return compare_with_count<OP_IS_IDENTICAL>;
+        case OP_IS_NOT_IDENTICAL: return compare_with_count<OP_IS_NOT_IDENTICAL>;
+        default: return nullptr;
     }
 }
 

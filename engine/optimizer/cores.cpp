@@ -187,6 +187,7 @@ void Translator::emit_branch(std::span<const Instruction> core) {
     step.run = branch_handler(step);
     test_products();
     test_integers();
+    test_count();
     const bool is_negated = std::ranges::count(core, OP_BOOL_NOT, &Instruction::opcode) % 2 == 1;
     aim(branch_target(jump, position_of(jump), !is_negated),
         branch_target(jump, position_of(jump), is_negated));

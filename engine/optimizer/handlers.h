@@ -44,9 +44,16 @@ StepHandler* increment_and_test_handler(const Step& increment, const Step& teste
 StepHandler* cast_handler(Type type, const Source& a);
 StepHandler* intrinsic_handler(const FunctionRecord& function, const Source& a);
 
+// Whether the step is that of count() or sizeof() of a local.
+bool counts_local(const Step& step);
+
 // branch_steps.cpp. A test is a comparison of a with b, isset or empty of a, or else the truth of a.
 
 StepHandler* branch_handler(const Step& step);
+
+// For a step that counts a local, followed by the test of another local against the count: a handler that
+// does both, or null.
+StepHandler* counted_test_handler(const Step& count, const Step& test);
 
 // Puts the outcome of a test at `into`. Looks.
 StepHandler test_into_temporary;
@@ -62,6 +69,10 @@ StepHandler select_case;
 
 // Puts at `into` the location of a's member b, if reading it is all there is to do. Looks.
 StepHandler* read_member_handler(const Step& step);
+
+// For the step that reads a row whose element the next step reads, a handler that reads both: null unless
+// both are reads of elements that read_member_handler makes quick. Looks.
+StepHandler* nested_read_handler(const Step& outer, const Step& inner);
 
 // The same for a member that can be written as it is, without creating or separating anything. Looks.
 StepHandler* reach_member_handler(const Step& step);

@@ -108,6 +108,26 @@ Step* read_member(Frame& frame, Step* step) {
     return read_any_member(frame, step);
 }
 
+// `$rows[$i][$j]`: the step that reads the row, followed by the one that reads its element, whose container
+// is the row. The row's location is not written where the second step would look for it, as nothing else
+// reads it.
+template <From outer_key, From inner_key>
+Step* read_nested_element(Frame& frame, Step* step) {
+    Step* inner = step + 1;
+    const Reader<From::location> container(frame, step->a);
+    const Reader<outer_key> key(frame, step->b);
+    const Reader<inner_key> element_key(frame, inner->b);
+    if (container->is_array() && key->is_long() && element_key->is_long()) [[likely]] {
+        const ValueRef* row = container->table().find(key->as_long());
+        if (row != nullptr && (*row)->is_array()) [[likely]] {
+            ValueRef* found = (*row)->table().find(element_key->as_long());
+            if (found != nullptr) [[likely]]
+                return proceed(frame, found_at(frame, inner, *found));
+        }
+    }
+    return read_member<FetchKind::element, outer_key>(frame, step);
+}
+
 [[gnu::noinline]] Step* reach_any_member(Frame& frame, Step* step) {
     const Reader<From::location> container(frame, step->a);
     const Reader key(frame, step->b);
@@ -185,6 +205,22 @@ StepHandler* read_member_handler(const Step& step) {
         return fetch_kind(step.instruction->opcode) == FetchKind::element
                    ? read_member<FetchKind::element, from>
                    : read_member<FetchKind::property, from>;
+    });
+}
+
+StepHandler* nested_read_handler(const Step& outer, const Step& inner) {
+    const auto is_element_read = [](const Step& step) {
+        return fetch_kind(step.instruction->opcode) == FetchKind::element &&
+               step.run == read_member_handler(step) && step.run != read_any_member;
+    };
+    const bool reads_the_row = inner.a.from == From::location && inner.a.offset == outer.into;
+    if (!is_element_read(outer) || !is_element_read(inner) || !reads_the_row) return nullptr;
+    return specialize(outer.b, inner.b, []<From outer_key, From inner_key> {
+        if constexpr (outer_key == From::variable || inner_key == From::variable) {
+            return nullptr;
+        } else {
+            return read_nested_element<outer_key, inner_key>;
+        }
     });
 }
 

@@ -88,6 +88,7 @@ std::uint32_t Translator::location_of_local(const Instruction& fetch) const {
 
 void Translator::emit_region(const Region& region) {
     region_start_ = &code_[region.start];
+    region_first_step_ = output_.steps.size();
     members_reached_ = 0;
     for (std::uint32_t position = region.start; position < region.core; ++position) {
         // The argument of an intrinsic is not sent.
@@ -119,8 +120,17 @@ void Translator::emit_looker(const Instruction& looker, std::uint32_t position_i
     } else {
         Step& step = emit_with_operands(looker, result.offset);
         step.run = read_member_handler(step);
+        nest_in_previous_read(step);
     }
     borrowed_[looker.result.number] = result;
+}
+
+// The read of a row and of its element, one step after the other, become one step that does both.
+void Translator::nest_in_previous_read(const Step& inner) {
+    const size_t position = &inner - output_.steps.data();
+    if (position <= region_first_step_) return;
+    Step& outer = output_.steps[position - 1];
+    if (StepHandler* nested = nested_read_handler(outer, inner)) outer.run = nested;
 }
 
 void Translator::emit_computation(const Instruction& looker, std::uint32_t into) {
@@ -176,6 +186,16 @@ void Translator::test_integers() {
     StepHandler* handler = before.region == tester.region ? tested_integer_handler(before, tester)
                                                           : increment_and_test_handler(before, tester);
     if (handler != nullptr) before.run = handler;
+}
+
+// The newest step tests and branches. If the step before it, in its region, counts what it tests against,
+// that step may do the work of both.
+void Translator::test_count() {
+    const size_t count = output_.steps.size();
+    if (count < region_first_step_ + 2) return;
+    Step& counting = output_.steps[count - 2];
+    if (StepHandler* handler = counted_test_handler(counting, output_.steps[count - 1]))
+        counting.run = handler;
 }
 
 // The count ends a cycle of jumps.

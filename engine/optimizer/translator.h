@@ -19,6 +19,8 @@ private:
     void emit_region(const Region& region);
     void emit_looker(const Instruction& looker, std::uint32_t position_in_region);
     void emit_computation(const Instruction& looker, std::uint32_t into);
+    void nest_in_previous_read(const Step& inner);
+    void test_count();
     void emit_jump(const Instruction& jump);
     void pair_with_product(Into into);
     void test_products();
@@ -73,6 +75,7 @@ private:
 
     // Of the region in hand.
     const Instruction* region_start_ = nullptr;
+    size_t region_first_step_ = 0;
     std::vector<std::optional<Source>> borrowed_;  // for each slot whose instruction was a looker
     std::vector<Source> keys_to_release_;
     std::uint32_t members_reached_ = 0;

@@ -47,6 +47,7 @@ void HashLinks::link_first_and_renumber(HashBucket& bucket) {
     (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = &bucket;
     ++state_.size;
     state_.next_free_key = ++state_.index_count;
+    note_shape();
 }
 
 void HashLinks::unlink(HashBucket& bucket) {
@@ -59,9 +60,11 @@ void HashLinks::unlink(HashBucket& bucket) {
     (bucket.next_ != nullptr ? bucket.next_->previous_ : state_.last) = bucket.previous_;
     if (state_.cursor == &bucket) state_.cursor = bucket.next_;
     --state_.size;
-    if (!bucket.key_.is_index()) return;
-    const bool was_greatest = bucket.key_.hash() - state_.shift == --state_.index_count;
-    state_.is_numbered = state_.index_count == 0 || (state_.is_numbered && was_greatest);
+    if (bucket.key_.is_index()) {
+        const bool was_greatest = bucket.key_.hash() - state_.shift == --state_.index_count;
+        state_.is_numbered = state_.index_count == 0 || (state_.is_numbered && was_greatest);
+    }
+    note_shape();
 }
 
 void HashLinks::unlink_first_and_renumber() {
@@ -72,6 +75,7 @@ void HashLinks::unlink_first_and_renumber() {
         state_.is_numbered = true;
     }
     renumber_indexes();
+    note_shape();
 }
 
 bool HashLinks::restart_as_copy() {
@@ -99,6 +103,7 @@ void HashLinks::take(const Counts& counts) {
     state_.index_count = counts.index_count;
     state_.next_free_key = counts.next_free_key;
     state_.is_numbered = counts.is_numbered;
+    note_shape();
 }
 
 HashBucket* HashLinks::unlink_all() {
@@ -117,6 +122,7 @@ void HashLinks::relink(std::span<HashBucket* const> order) {
     }
     state_.last = previous;
     state_.is_numbered = state_.index_count == 0;
+    note_shape();
     rewind();
 }
 
@@ -126,6 +132,7 @@ void HashLinks::apply_shift() const {
     }
     state_.shift = 0;
     rehash();
+    note_shape();
 }
 
 void HashLinks::renumber(bool text_keys_too) {
@@ -143,6 +150,7 @@ void HashLinks::renumber(bool text_keys_too) {
     state_.is_numbered = true;
     state_.shift = 0;
     rehash();
+    note_shape();
 }
 
 }  // namespace kiv

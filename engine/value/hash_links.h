@@ -125,8 +125,11 @@ protected:
         return state_.is_numbered && state_.index_count == state_.size && state_.shift == 0;
     }
 
+    // Called by everything that changes the size, the indexes or the shift.
+    void note_shape() const { state_.list_size = is_list() ? state_.size : 0; }
+
     [[gnu::always_inline]] HashBucket* find_bucket(std::uint32_t index) const {
-        if (is_list() && index < state_.size) return state_.chains[index];
+        if (index < state_.list_size) return state_.chains[index];
         return find_bucket(KeyView(index));
     }
 
@@ -171,6 +174,24 @@ protected:
         }
         note_stored(key);
         chain(bucket);
+        link_last(bucket);
+        note_shape();
+    }
+
+    // The next index of a list is its size, whose chain is empty, and the table stays a list.
+    bool grows_as_list() const { return is_list() && state_.next_free_key == state_.size; }
+
+    // For a bucket whose key is the size of a list that grows_as_list, and for which there is room.
+    void link_next_of_list(HashBucket& bucket) {
+        bucket.chain_next_ = nullptr;
+        state_.chains[state_.size] = &bucket;
+        state_.next_free_key = ++state_.index_count;
+        link_last(bucket);
+        state_.list_size = state_.size;
+    }
+
+    // The caller notes the shape.
+    void link_last(HashBucket& bucket) {
         bucket.previous_ = state_.last;
         (state_.last != nullptr ? state_.last->next_ : state_.first) = &bucket;
         state_.last = &bucket;
@@ -229,6 +250,9 @@ protected:
         std::uint32_t shift = 0;
 
         bool is_numbered = true;  // the indexes are known to be 0, 1, 2 and so on, in this order
+
+        // The size while the table is a list, and 0 otherwise, so that a look-up by index asks one question.
+        std::uint32_t list_size = 0;
     };
 
     mutable State state_;

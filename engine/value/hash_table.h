@@ -166,8 +166,15 @@ public:
         return true;
     }
 
-    // Stores under the next free key.
-    T& append(T value) { return add_new(unused_index(), std::move(value)); }
+    // Stores under the next free key. Growing a list, the commonest case, is made in place in each caller.
+    [[gnu::always_inline]] T& append(T value) {
+        if (!grows_as_list()) [[unlikely]]
+            return append_to_table(std::move(value));
+        make_room();
+        auto* entry = new Entry(KeyView(size()), std::move(value));
+        link_next_of_list(*entry);
+        return entry->value;
+    }
 
     bool remove(KeyView key) {
         HashBucket* bucket = find_bucket(key);
@@ -262,6 +269,8 @@ public:
 
 private:
     static constexpr size_t value_offset = sizeof(Entry) - sizeof(T);
+
+    [[gnu::noinline]] T& append_to_table(T&& value) { return add_new(unused_index(), std::move(value)); }
 
     // Made in place in each caller, so that appending, which knows its key for an index, tests nothing for a
     // text and passes no key through memory.

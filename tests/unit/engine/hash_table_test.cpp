@@ -52,7 +52,15 @@ void apply_random_step(std::mt19937& random, Table& table, Model& model, int val
     const std::string key = (random() % 8 == 0 ? "k" : "") + std::to_string(random() % 24);
     const auto found = model.find(key);
     ASSERT_EQ(table.contains(key), found != model.elements.end());
-    const auto choice = random() % 16;
+    // An index is also looked up by number, which a list answers from its chains alone.
+    if (Model::is_index(key)) {
+        const int* by_index = table.find(static_cast<std::uint32_t>(std::stoul(key)));
+        ASSERT_EQ(by_index != nullptr, found != model.elements.end());
+        if (by_index != nullptr) {
+            ASSERT_EQ(*by_index, found->second);
+        }
+    }
+    const auto choice = random() % 17;
     if (choice == 0) {
         table.set(key, value);
         model.set(key, value);
@@ -61,6 +69,10 @@ void apply_random_step(std::mt19937& random, Table& table, Model& model, int val
     } else if (choice < 10 || table.empty()) {
         table.append(value);
         model.set(std::to_string(model.next_free), value);
+    } else if (choice == 16) {
+        table.push_first(value);
+        model.elements.emplace_front("0", value);
+        model.renumber();
     } else {
         const auto taken = choice < 14 ? model.elements.begin() : std::prev(model.elements.end());
         ASSERT_EQ(choice < 14 ? table.pop_first() : table.pop_last(), taken->second);
