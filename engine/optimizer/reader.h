@@ -25,11 +25,15 @@ public:
     bool is_shareable() const { return is_boxed() && (!contents().is_ref() || is_last_holder()); }
 
     // A Variable that is the last holder of its box, as a call's result often is, is released after this, so
-    // its contents can go where a script sees no difference from a copy.
+    // its contents can go where a script sees no difference from a copy. Another Variable gives up its lock
+    // once the copy is made, as a plain handler's Input does: overwriting the target may release the last
+    // other holder of a reference, which then stops being one, and the lock would hide that.
     Value take_contents() {
         if (is(From::temporary)) return std::move(contents());
         if (is_last_holder()) return std::move(contents()).copy_for_last_holder();
-        return (*this)->copy();
+        Value copy = (*this)->copy();
+        if (is(From::variable)) variable().release_value();
+        return copy;
     }
 
     ValueRef take_stored() {
