@@ -32,7 +32,7 @@ public:
         if (is(From::temporary)) return std::move(contents());
         if (is_last_holder()) return std::move(contents()).copy_for_last_holder();
         Value copy = (*this)->copy();
-        if (is(From::variable)) variable().release_value();
+        if (is(From::variable)) release();
         return copy;
     }
 
