@@ -363,14 +363,20 @@ template <int change, bool keeps_old_value>
     return step + 1;
 }
 
+// The number that `++` or `--` makes of an integer whose box it may write in place, unless that would leave
+// 32 bits; else nothing, and any_increment does it all.
+template <int change>
+[[gnu::always_inline]] inline bool changes_in_place(const Value& target, Long& result) {
+    return target.is_long() && !target.is_shared_copy() &&
+           !__builtin_add_overflow(target.as_long(), change, &result);
+}
+
 template <int change, bool keeps_old_value>
 Step* increment(Frame& frame, Step* step) {
     Value& target = *target_of(frame, step);
     Long result = 0;
-    if (!target.is_long() || target.is_shared_copy() ||
-        __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
+    if (!changes_in_place<change>(target, result)) [[unlikely]]
         return any_increment<change, keeps_old_value>(frame, step);
-    }
     const Long old_value = target.as_long();
     target.replace_scalar(result);
     if (keeps_old_value) frame.at<Slot>(step->number).put(old_value);
@@ -387,10 +393,8 @@ template <int change, Opcode test, Tested tested>
 Step* increment_and_test(Frame& frame, Step* step) {
     Value& target = *target_of(frame, step);
     Long result = 0;
-    if (!target.is_long() || target.is_shared_copy() ||
-        __builtin_add_overflow(target.as_long(), change, &result)) [[unlikely]] {
+    if (!changes_in_place<change>(target, result)) [[unlikely]]
         return any_increment<change, false>(frame, step);
-    }
     target.replace_scalar(result);
     Step* const tester = step + 1;
     if constexpr (tested == Tested::other) {
