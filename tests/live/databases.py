@@ -91,6 +91,11 @@ class MariaDb:
         """Its temporary files go to a folder of its own, since other servers and tests share /tmp."""
         return [*SERVER_OPTIONS, f"--tmpdir={self.temporary}"]
 
+    def default_settings(self):
+        """The settings that make this server's account the default link of the mysql functions."""
+        return [f"mysql.default_host=127.0.0.1:{self.port}", f"mysql.default_user={self.user}",
+                f'mysql.default_password="{self.password}"']
+
     def log(self):
         path = self.root / "error.log"
         return path.read_text(errors="backslashreplace") if path.exists() else ""

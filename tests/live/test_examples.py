@@ -75,8 +75,7 @@ class Notes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.db = cls.enterClassContext(MariaDb())
-        ini = (f"mysql.default_host=127.0.0.1:{cls.db.port}\nmysql.default_user={cls.db.user}\n"
-               f'mysql.default_password="{cls.db.password}"')
+        ini = "\n".join(cls.db.default_settings())
         conf = f"SetEnv NOTES_DATABASE {cls.db.database}\n<Directory {{site}}/wrong>\n" \
                "    kiv_value mysql.default_password wrong\n</Directory>"
         files = EXAMPLES | {f"wrong/{name}": EXAMPLES[name] for name in ("notes.kiv", "layout.inc")}

@@ -26,8 +26,7 @@ class MysqlTest(ScriptTest):
         """The server is the default, and the scripts know it as $host, $user, $password, $db and $sock."""
         start = (f'$host = "127.0.0.1:{self.db.port}"; $user = "{self.db.user}"; $password = "{self.db.password}";'
                  f'$db = "{self.db.database}"; $sock = "{self.db.socket}";')
-        defaults = [f"mysql.default_host=127.0.0.1:{self.db.port}", f"mysql.default_user={self.db.user}",
-                    f'mysql.default_password="{self.db.password}"', "error_reporting=2047"]
+        defaults = [*self.db.default_settings(), "error_reporting=2047"]
         return self.run_scripts(*[start + script for script in scripts], settings=[*defaults, *settings])
 
 
@@ -305,8 +304,7 @@ class PersistentLinks(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.db = cls.enterClassContext(MariaDb())
-        ini = (f"mysql.default_host=127.0.0.1:{cls.db.port}\nmysql.default_user={cls.db.user}\n"
-               f'mysql.default_password="{cls.db.password}"\nerror_reporting=2047')
+        ini = "\n".join([*cls.db.default_settings(), "error_reporting=2047"])
         cls.server = cls.enterClassContext(Apache(ini=ini, files={
             "id.kiv": '<?kiv $l = mysql_pconnect(); echo mysql_result(mysql_query("SELECT CONNECTION_ID()", $l), 0);',
             "count.kiv": '<?kiv mysql_pconnect(); mysql_select_db("kivtest"); $r = mysql_query("SELECT COUNT(*) FROM t");'
@@ -358,8 +356,7 @@ class PersistentLinks(unittest.TestCase):
         self.assertEqual(self.page("/alive.kiv"), "alive")
 
     def test_the_servers_timeout_ends_a_statement_that_the_server_takes_long_over(self):
-        ini = (f"mysql.default_host=127.0.0.1:{self.db.port}\nmysql.default_user={self.db.user}\n"
-               f'mysql.default_password="{self.db.password}"')
+        ini = "\n".join(self.db.default_settings())
         with Apache(ini=ini, conf="Timeout 1") as server:
             for link in ("mysql_connect()", "mysql_pconnect()"):
                 for statement in ("mysql_query", "mysql_unbuffered_query"):
