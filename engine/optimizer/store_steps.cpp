@@ -16,11 +16,20 @@ template <From from>
     return true;
 }
 
+// A Variable that holds the target's own box, as what a function returned by reference to that variable does:
+// the plain handler lets go of the Variable only once the assignment's result holds the box as well, so the
+// variable stays a reference.
+template <From from>
+bool holds_target_box(Frame& frame, const Step* step, const Reader<from>& value) {
+    const ValueRef* target = frame.at<ValueRef*>(step->into);
+    return from == From::variable && target != Frame::unbound() && target->get() == &*value;
+}
+
 template <From from>
 [[gnu::noinline]] Step* assign_any(Frame& frame, Step* step) {
     {
         Reader<from> value(frame, step->b);
-        if (!value.is_ready()) [[unlikely]]
+        if (!value.is_ready() || holds_target_box(frame, step, value)) [[unlikely]]
             return fall_back(frame, step);
         assign_at(frame, step->into, value);
         value.release_scalar();
