@@ -20,15 +20,24 @@ Value key_at_cursor(const Array& table) {
     return key.is_index() ? Value(key.index()) : Value(Array::entry_of(*table.cursor_value()).key().text());
 }
 
-// The key's variable is created first, and assigned last.
+bool holds_table(Frame& frame, std::uint32_t offset) {
+    const ValueRef* location = frame.find_local(frame.local_at(offset));
+    return location != nullptr && (*location)->has_table();
+}
+
+// The key's variable is created first, and assigned last. The plain handlers lock it meanwhile, so where the
+// element's assignment lets go of a table, which may hold the other holder of the key's reference, a lock
+// keeps it a reference as theirs does.
 [[gnu::noinline]] Step* next_pair_of_foreach(Frame& frame, Step* step, Array& table) {
     HeldElement element{*table.cursor_value()};
     Fresh key{key_at_cursor(table)};
     table.forward();
-    if (frame.at<ValueRef*>(step->number) == Frame::unbound())
-        frame.local_for_writing(frame.local_at(step->number));
+    ValueRef* key_target = frame.at<ValueRef*>(step->number);
+    if (key_target == Frame::unbound()) key_target = &frame.local_for_writing(frame.local_at(step->number));
+    ValueRef lock = (*key_target)->is_ref() && holds_table(frame, step->into) ? *key_target : ValueRef();
     assign_at(frame, step->into, element);
     assign_at(frame, step->number, key);
+    lock.unlock();
     return step->if_true;
 }
 
