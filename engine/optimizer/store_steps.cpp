@@ -253,17 +253,19 @@ Step* unset_member(Frame& frame, Step* step) {
         !is_ordinary_access(FetchKind::element, *container, *key)) {
         return fall_back(frame, step);
     }
-    // The element may be all that keeps its table alive. The plain handler holds the key while it removes the
-    // element, so an element that was a reference to the key leaves the key a reference.
-    const ArrayRef table = container->hold_table();
+    // The element may be all that keeps its table alive. The plain handler locks the container and holds the
+    // key while it removes the element, so an element that was a reference to either leaves it a reference.
+    ValueRef held_container = container.hold();
     ValueRef held_key = key.hold();
+    Array& table = held_container->table();
     if (key->is_string()) {
-        table->remove(key->as_string());
+        table.remove(key->as_string());
     } else {
-        table->remove(key->to_long());
+        table.remove(key->to_long());
     }
     held_key.unlock();
     key.release();
+    held_container.unlock();
     return step + 1;
 }
 
