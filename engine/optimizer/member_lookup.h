@@ -39,6 +39,6 @@ template <FetchKind kind, From key_from>
 ValueRef* find_thoroughly(const Array& table, const Value& key, const Source& source);
 
 // Adds an element for a key of an ordinary access.
-void add_member(Array& table, const Value& key, ValueRef element);
+ValueRef& add_member(Array& table, const Value& key, ValueRef element);
 
 }  // namespace kiv

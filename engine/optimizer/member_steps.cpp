@@ -191,12 +191,9 @@ ValueRef* find_thoroughly(const Array& table, const Value& key, const Source& so
     return found;
 }
 
-void add_member(Array& table, const Value& key, ValueRef element) {
-    if (key.is_string()) {
-        table.add_absent(key.as_string(), std::move(element));
-    } else {
-        table.add_absent(key.to_long(), std::move(element));
-    }
+ValueRef& add_member(Array& table, const Value& key, ValueRef element) {
+    if (key.is_string()) return table.add_absent(key.as_string(), std::move(element));
+    return table.add_absent(key.to_long(), std::move(element));
 }
 
 StepHandler* read_member_handler(const Step& step) {

@@ -92,18 +92,20 @@ template <FetchKind kind, From from>
     Value& container = *target_of(frame, step);
     if (!key.can_peek() || !can_store(frame, step, value)) return fall_back(frame, step);
 
+    // As the plain handler's fetch of the member does, the key goes before the assignment, so that what a
+    // function returned by reference lets go of its box while the value may still hold it.
     if (is_ordinary_access(kind, container, *key)) {
         ValueRef* found = find_thoroughly(container.table(), *key, step->a);
-        if (found != nullptr) {
-            assign(*found, value);
-        } else {
-            add_member(container.table(), *key, value.take_stored());
-        }
+        ValueRef& member =
+            found != nullptr ? *found : add_member(container.table(), *key, executor.uninitialized);
+        key.release();
+        assign(member, value);
     } else if (kind == FetchKind::property || !store_byte(container, *key, *value)) {
         return fall_back(frame, step);
+    } else {
+        key.release();
     }
     value.release();
-    key.release();
     return step + 1;
 }
 
