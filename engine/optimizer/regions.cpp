@@ -220,10 +220,15 @@ private:
     Form form_of_one(std::uint32_t position) const {
         const Instruction& instruction = code_[position];
         const Opcode opcode = instruction.opcode;
-        if (opcode >= OP_ADD_ASSIGN && opcode <= OP_BIT_XOR_ASSIGN) return Form::compound_assign;
+        const auto only_if = [](bool condition, Form form) { return condition ? form : Form::plain; };
+        // What a function returned by reference may hold the target's own box, which the plain handler lets
+        // go of only once its result holds that box as well.
+        if (opcode >= OP_ADD_ASSIGN && opcode <= OP_BIT_XOR_ASSIGN) {
+            return only_if(instruction.op2.kind != OPERAND_VARIABLE || instruction.result.is_discarded,
+                           Form::compound_assign);
+        }
         if (opcode >= OP_PRE_INCREMENT && opcode <= OP_POST_DECREMENT) return Form::increment;
         if (only_looks(position)) return can_leave_result(instruction) ? Form::compute : Form::plain;
-        const auto only_if = [](bool condition, Form form) { return condition ? form : Form::plain; };
         switch (opcode) {
             case OP_JUMP: return Form::jump;
             case OP_UNSET_ELEMENT: return Form::unset_member;
