@@ -183,6 +183,9 @@ Step* add_element(Frame& frame, Step* step) {
 
     if (step->instruction->opcode == OP_ARRAY_INIT) begin_array(frame, step);
     Array& array = frame.at<Value>(step->into).table();
+    // The element that the new one replaces may have been the other holder of a reference that is the key,
+    // which the plain handler holds meanwhile.
+    ValueRef held_key = key.hold();
     if (!has_key) {
         array.append(value.take_stored());
     } else if (key->is_long()) {
@@ -190,6 +193,7 @@ Step* add_element(Frame& frame, Step* step) {
     } else {
         array.set(key->as_string(), value.take_stored());
     }
+    held_key.unlock();
     value.release_scalar();
     if (has_key) key.release();
     return step + 1;
