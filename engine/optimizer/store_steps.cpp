@@ -92,14 +92,16 @@ template <FetchKind kind, From from>
     Value& container = *target_of(frame, step);
     if (!key.can_peek() || !can_store(frame, step, value)) return fall_back(frame, step);
 
-    // As the plain handler's fetch of the member does, the key goes before the assignment, so that what a
-    // function returned by reference lets go of its box while the value may still hold it.
+    // The plain handler reads the value, then fetches the member, which lets go of the key, and then assigns:
+    // what a function returned by reference lets go of its box while the value still holds it.
     if (is_ordinary_access(kind, container, *key)) {
         ValueRef* found = find_thoroughly(container.table(), *key, step->a);
         ValueRef& member =
             found != nullptr ? *found : add_member(container.table(), *key, executor.uninitialized);
+        ValueRef held_value = value.hold();
         key.release();
         assign(member, value);
+        held_value.unlock();
     } else if (kind == FetchKind::property || !store_byte(container, *key, *value)) {
         return fall_back(frame, step);
     } else {
