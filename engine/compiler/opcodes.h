@@ -190,4 +190,8 @@ enum class CallKind : std::uint8_t {
 // How an argument is passed: as the compiler worked out, or as the prepared callee says.
 enum class ArgumentRule : std::uint8_t { by_value, by_reference, ask_callee };
 
+// Of ++ and --: a `$i++` whose value nothing uses may become `++$i`, which still copies the old value, as the
+// copy of an array ends the lone references among its elements.
+enum class OldValue : std::uint8_t { not_asked, dropped };
+
 }  // namespace kiv

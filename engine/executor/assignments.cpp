@@ -107,6 +107,8 @@ void op_increment(Frame& frame, const Instruction& instruction) {
     ValueRef stand_in = executor.uninitialized;
     ValueRef& location = target.is_nowhere() ? stand_in : target.location();
     if (yields_old_value) put_result(frame, instruction, location->copy());
+    const Value dropped =
+        instruction.extended_as<OldValue>() == OldValue::dropped ? location->copy() : Value();
     if (!target.is_nowhere()) step(vorn_separate_value(location));
     if (!yields_old_value) put_result(frame, instruction, Variable::snapshot(location));
 }

@@ -359,6 +359,8 @@ template <int change, bool keeps_old_value>
     ValueRef& target = target_of(frame, step);
     if (&target == Frame::unbound()) return fall_back(frame, step);
     if (keeps_old_value) frame.at<Slot>(step->number).put(target->copy());
+    const bool drops_copy = step->instruction->extended_as<OldValue>() == OldValue::dropped;
+    const Value dropped = drops_copy && target->has_table() ? target->copy() : Value();
     (change > 0 ? vorn_op_increment : vorn_op_decrement)(vorn_separate_value(target));
     return step + 1;
 }

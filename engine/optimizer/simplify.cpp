@@ -145,6 +145,7 @@ private:
         } else if (user.opcode == OP_FREE_TEMP &&
                    (producer->opcode == OP_POST_INCREMENT || producer->opcode == OP_POST_DECREMENT)) {
             producer->opcode = producer->opcode == OP_POST_INCREMENT ? OP_PRE_INCREMENT : OP_PRE_DECREMENT;
+            producer->extended_value = static_cast<std::uint32_t>(OldValue::dropped);
             producer->result = {.kind = OPERAND_VARIABLE, .is_discarded = true, .number = operand.number};
             user = {};
         }
