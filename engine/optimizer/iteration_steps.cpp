@@ -25,19 +25,28 @@ bool holds_table(Frame& frame, std::uint32_t offset) {
     return location != nullptr && (*location)->has_table();
 }
 
-// The key's variable is created first, and assigned last. The plain handlers lock it meanwhile, so where the
-// element's assignment lets go of a table, which may hold the other holder of the key's reference, a lock
-// keeps it a reference as theirs does.
+// The plain handlers lock the key's variable while they assign the element, so where that lets go of a table
+// which held the other holder of the key's reference, the lock keeps it a reference.
+[[gnu::noinline]] void assign_pair_locking_key(Frame& frame, Step* step, HeldElement& element, Fresh& key,
+                                               ValueRef lock) {
+    assign_at(frame, step->into, element);
+    assign_at(frame, step->number, key);
+    lock.unlock();
+}
+
+// The key's variable is created first, and assigned last.
 [[gnu::noinline]] Step* next_pair_of_foreach(Frame& frame, Step* step, Array& table) {
     HeldElement element{*table.cursor_value()};
     Fresh key{key_at_cursor(table)};
     table.forward();
     ValueRef* key_target = frame.at<ValueRef*>(step->number);
     if (key_target == Frame::unbound()) key_target = &frame.local_for_writing(frame.local_at(step->number));
-    ValueRef lock = (*key_target)->is_ref() && holds_table(frame, step->into) ? *key_target : ValueRef();
-    assign_at(frame, step->into, element);
-    assign_at(frame, step->number, key);
-    lock.unlock();
+    if ((*key_target)->is_ref() && holds_table(frame, step->into)) [[unlikely]] {
+        assign_pair_locking_key(frame, step, element, key, *key_target);
+    } else {
+        assign_at(frame, step->into, element);
+        assign_at(frame, step->number, key);
+    }
     return step->if_true;
 }
 

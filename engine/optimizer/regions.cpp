@@ -304,7 +304,9 @@ private:
             if (code_[position].opcode == OP_CALL_FUNCTION) --position;  // to the sending of its argument
             const Instruction& looker = code_[position];
             wanted.add(looker.op1, true);
-            wanted.add(looker.op2, !(releases_keys && reaches(looker.opcode)));
+            // What a call gave may be a reference, which the plain fetch lets go of before the next key is read.
+            wanted.add(looker.op2,
+                       !(releases_keys && reaches(looker.opcode)) || looker.op2.kind == OPERAND_VARIABLE);
         }
         if (!start) return {Form::plain, region.end - 1, region.end - 1, region.end};
         region.start = *start;
