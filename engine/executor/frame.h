@@ -42,9 +42,9 @@ struct Frame {
     static Frame& enter_quickly(Frame& caller, Routine& routine, FunctionRecord& function,
                                 std::span<ValueRef> arguments, ValueRef object, Slot* result);
 
-    // The same for a call step that knows its callee's routine, which does not name $GLOBALS and whose locals
-    // are $this and its parameters, of which the call binds all: the last `count` arguments are the call's,
-    // there is no object, and the caller goes on at `resume`.
+    // The same for a call step that knows its callee's routine, which does not name $GLOBALS and whose
+    // parameters the call binds all: the last `count` arguments are the call's, there is no object, and the
+    // caller goes on at `resume`.
     static bool can_start_known(const Frame& caller, const Routine& routine);
     static Frame& enter_known(Frame& caller, Routine& routine, FunctionRecord& function, std::uint32_t count,
                               Slot* result, Step* resume);
@@ -220,8 +220,8 @@ template <bool may_name_globals>
     return start_function<false>(frame, arguments, std::move(object));
 }
 
-// Each field is written once. With no object, $this stays unbound, and the parameters take the storage from
-// its start, as start_function binds them.
+// Each field is written once. With no object, $this stays unbound, the parameters take the storage from its
+// start, as start_function binds them, and the other locals are unbound.
 [[gnu::always_inline]] inline Frame& Frame::enter_known(Frame& caller, Routine& routine,
                                                         FunctionRecord& function, std::uint32_t count,
                                                         Slot* result, Step* resume) {
@@ -250,6 +250,8 @@ template <bool may_name_globals>
         parameters[number] = std::construct_at(storage + number, ValueRef::holding(*arguments[number]));
     };
     locations[this_local] = unbound();
+    if (!routine.has_only_parameters)
+        std::fill(parameters + bound, reinterpret_cast<ValueRef**>(storage), unbound());
     if (bound <= 2) [[likely]] {
         if (bound >= 1) bind(0);
         if (bound == 2) bind(1);
