@@ -246,18 +246,11 @@ template <bool may_name_globals>
     ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
     ValueRef** const parameters = locations + this_local + 1;
     ValueRef* const storage = frame.storage();
-    const auto bind = [&](std::uint32_t number) {
-        parameters[number] = std::construct_at(storage + number, ValueRef::holding(*arguments[number]));
-    };
     locations[this_local] = unbound();
     if (!routine.has_only_parameters)
-        std::fill(parameters + bound, reinterpret_cast<ValueRef**>(storage), unbound());
-    if (bound <= 2) [[likely]] {
-        if (bound >= 1) bind(0);
-        if (bound == 2) bind(1);
-    } else {
-        for (std::uint32_t number = 0; number < bound; ++number) bind(number);
-    }
+        std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
+    for (std::uint32_t number = 0; number < bound; ++number)
+        parameters[number] = std::construct_at(storage + number, ValueRef::holding(*arguments[number]));
     frame.storage_end = storage + bound;
     return frame;
 }
