@@ -42,6 +42,13 @@ struct Frame {
     static Frame& enter_quickly(Frame& caller, Routine& routine, FunctionRecord& function,
                                 std::span<ValueRef> arguments, ValueRef object, Slot* result);
 
+    // The same for a call step that knows its callee's routine, which does not name $GLOBALS and whose
+    // parameters the call binds all: the last `count` arguments are the call's, there is no object, and the
+    // caller goes on at `resume`.
+    static bool can_start_known(const Frame& caller, const Routine& routine);
+    static Frame& enter_known(Frame& caller, Routine& routine, FunctionRecord& function, std::uint32_t count,
+                              Slot* result, Step* resume);
+
     // Ends the running frame: a function's variables are released, and then its arguments.
     void leave();
 
@@ -140,10 +147,13 @@ inline void pop_arguments(ValueRef* first) {
     return lay_out(caller, routine, function, result);
 }
 
-[[gnu::always_inline]] inline bool Frame::can_start(const Frame& caller, const Routine& routine) {
+[[gnu::always_inline]] inline bool Frame::can_start_known(const Frame& caller, const Routine& routine) {
     return vorn_interrupt_requested == 0 && caller.depth < greatest_depth &&
-           executor.frames.has_room(routine.register_offset(register_count)) &&
-           routine.globals_local == no_local;
+           executor.frames.has_room(routine.register_offset(register_count));
+}
+
+[[gnu::always_inline]] inline bool Frame::can_start(const Frame& caller, const Routine& routine) {
+    return can_start_known(caller, routine) && routine.globals_local == no_local;
 }
 
 [[gnu::always_inline]] inline Frame& Frame::lay_out(Frame* caller, Routine& routine, FunctionRecord* function,
@@ -208,6 +218,41 @@ template <bool may_name_globals>
                                                           Slot* result) {
     Frame& frame = lay_out(&caller, routine, &function, result);
     return start_function<false>(frame, arguments, std::move(object));
+}
+
+// Each field is written once. With no object, $this stays unbound, the parameters take the storage from its
+// start, as start_function binds them, and the other locals are unbound.
+[[gnu::always_inline]] inline Frame& Frame::enter_known(Frame& caller, Routine& routine,
+                                                        FunctionRecord& function, std::uint32_t count,
+                                                        Slot* result, Step* resume) {
+    Frame& frame = *::new (executor.frames.claim(routine.frame_size)) Frame;
+    ValueRef* const arguments = executor.arguments.top() - count;
+    const std::uint32_t bound = routine.direct_parameters;
+    const Instruction* const first = routine.code.instructions.data();
+    frame.routine = &routine;
+    frame.function = &function;
+    frame.caller = &caller;
+    frame.result = result;
+    frame.gives_value = false;
+    frame.resume = resume;
+    frame.current = first;
+    frame.next = first + bound * instructions_per_parameter;
+    frame.scope = nullptr;
+    frame.arguments = arguments;
+    frame.argument_count = count;
+    frame.depth = caller.depth + 1;
+    executor.frame = &frame;
+
+    ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
+    ValueRef** const parameters = locations + this_local + 1;
+    ValueRef* const storage = frame.storage();
+    locations[this_local] = unbound();
+    if (!routine.has_only_parameters)
+        std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
+    for (std::uint32_t number = 0; number < bound; ++number)
+        parameters[number] = std::construct_at(storage + number, ValueRef::holding(*arguments[number]));
+    frame.storage_end = storage + bound;
+    return frame;
 }
 
 [[gnu::always_inline]] inline void Frame::leave() {

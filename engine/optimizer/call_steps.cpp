@@ -157,8 +157,37 @@ ValueRef take_object(ValueRef* object) {
     return proceed(callee, entry_step(callee, step->number));
 }
 
+// A step whose callee is there for good keeps the callee's routine and its entry step once it has entered it:
+// a routine, once made, stays with its function's code until the request ends, and so do its steps and their
+// entries. What can change between two calls, the interrupt, the depth and the room on the stacks, is asked
+// again each time. Only a routine that Frame::enter_known can lay out is kept; one that names $GLOBALS, or
+// has parameters that the call leaves unbound, is entered as before.
+void keep_callee(Step* step, Routine& routine) {
+    if (routine.globals_local != no_local ||
+        routine.bound_parameters(step->number) != routine.direct_parameters || !routine.fast_code)
+        return;
+    step->callee = &routine;
+    step->callee_entry = routine.fast_code->entries[routine.direct_parameters * instructions_per_parameter];
+}
+
+[[gnu::noinline]] Step* enter_and_keep(Frame& frame, Step* step) {
+    FunctionRecord& function = *step->function;
+    if (function.code->routine) keep_callee(step, *function.code->routine);
+    return enter(frame, step, function, nullptr);
+}
+
+[[gnu::always_inline]] inline Step* enter_known(Frame& frame, Step* step) {
+    Routine* routine = step->callee;
+    if (routine == nullptr || !Frame::can_start_known(frame, *routine)) [[unlikely]]
+        return enter_and_keep(frame, step);
+    frame.current = step->instruction;
+    Frame& callee = Frame::enter_known(frame, *routine, *step->function, step->number,
+                                       result_slot(frame, step), step + 1);
+    return proceed(callee, step->callee_entry);
+}
+
 Step* call_user_function(Frame& frame, Step* step) {
-    return enter(frame, step, *step->function, nullptr);
+    return enter_known(frame, step);
 }
 
 // Nothing has changed when the sending falls back, and the plain handlers then send and call.
@@ -166,7 +195,7 @@ template <From from>
 [[gnu::always_inline]] inline Step* send_and_enter(Frame& frame, Step* step) {
     if (!push_value<from, Sending::by_value>(frame, step)) [[unlikely]]
         return fall_back(frame, step);
-    return enter(frame, step, *step->function, nullptr);
+    return enter_known(frame, step);
 }
 
 template <From from>

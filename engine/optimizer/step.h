@@ -59,6 +59,12 @@ struct Step {
     // it, keeps the method of the class it met before this one as well.
     ClassEntry* other_class = nullptr;
     FunctionRecord* other_method = nullptr;
+
+    // A call of a function that is there for good keeps, once it has entered it, the callee's routine and the
+    // step at which a call with so many arguments starts. Null until then, and for a callee that the call
+    // cannot enter without looking at its routine afresh.
+    Routine* callee = nullptr;
+    Step* callee_entry = nullptr;
 };
 
 // The steps of one Routine.
