@@ -244,7 +244,7 @@ template <bool may_name_globals>
     executor.frame = &frame;
 
     ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
-    ValueRef** const parameters = locations + this_local + 1;
+    ValueRef** const parameters = locations + routine.first_parameter;
     ValueRef* const storage = frame.storage();
     locations[this_local] = unbound();
     if (!routine.has_only_parameters)
