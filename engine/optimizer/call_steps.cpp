@@ -204,11 +204,28 @@ Step* call_internal_function(Frame& frame, Step* step) {
     return step + 1;
 }
 
-[[gnu::always_inline]] inline Step* leave(Frame& frame) {
+// The usual frame is left without a call, so that a return step saves no registers; any other is left apart,
+// and the step ends in a jump to it.
+template <bool quickly>
+[[gnu::always_inline]] inline Step* leave_and_resume(Frame& frame) {
     Step* resume = frame.resume;
     Frame* caller = frame.caller;
-    frame.leave();
+    if constexpr (quickly) {
+        frame.leave_quickly();
+    } else {
+        frame.leave_slowly();
+    }
     return resume != nullptr ? proceed(*caller, resume) : nullptr;
+}
+
+[[gnu::noinline]] Step* leave_slowly(Frame& frame) {
+    return leave_and_resume<false>(frame);
+}
+
+[[gnu::always_inline]] inline Step* leave(Frame& frame) {
+    if (!frame.can_leave_quickly()) [[unlikely]]
+        return leave_slowly(frame);
+    return leave_and_resume<true>(frame);
 }
 
 // A temporary is moved into the result, and so needs no release.
@@ -253,6 +270,21 @@ Step* return_value(Frame& frame, Step* step) {
         }
         value.release();
     }
+    return leave(frame);
+}
+
+template <From from>
+[[gnu::noinline]] Step* return_value_slowly(Frame& frame, Step* step) {
+    return return_value<from>(frame, step);
+}
+
+// A Value read in place that is no reference, returned to a caller that keeps it in a Variable, is shared as
+// return_value shares it, but without a call, so that the step saves no registers.
+Step* return_location(Frame& frame, Step* step) {
+    const ValueRef& stored = *frame.at<ValueRef*>(step->a.offset);
+    if (&stored == Frame::unbound() || stored->is_ref() || frame.gives_value) [[unlikely]]
+        return return_value_slowly<From::location>(frame, step);
+    if (frame.result != nullptr) frame.result->put(Variable::result(stored));
     return leave(frame);
 }
 
@@ -360,6 +392,7 @@ Step* receive_default(Frame& frame, Step* step) {
 }
 
 StepHandler* return_handler(const Source& a) {
+    if (a.from == From::location) return return_location;
     return specialize(a, []<From from> { return return_value<from>; });
 }
 
