@@ -27,14 +27,6 @@ void Frame::add_globals_variable() {
     create_local(routine->globals_local, Value::sharing(global_scope().table()))->set_is_ref(true);
 }
 
-void Frame::leave_slowly() {
-    executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
-    executor.frame = caller;
-    if (scope != nullptr) return leave_scope();
-    std::destroy(storage(), storage_end);
-    pop_arguments(arguments);
-}
-
 // A file or an eval string has borrowed both its Scope and its arguments.
 void Frame::leave_scope() {
     scope->detach(*this);

@@ -46,15 +46,15 @@ struct Frame {
     void leave() {
         if (can_leave_quickly()) [[likely]]
             return leave_quickly();
-        leave_slowly();
+        leave_generally();
     }
 
-    // Whether the usual frame of a call is leaving: no Scope, and the locals are the parameters, bound to
-    // their arguments' boxes, none of which is freed with contents that it owns. leave_quickly then does what
-    // leave does, and calls nothing.
+    // Whether the usual frame of a call is leaving: no Scope, and the locals are $this and the parameters,
+    // bound to their arguments' boxes, none of which is freed with contents that it owns. leave_quickly then
+    // does what leave does, and calls nothing.
     bool can_leave_quickly() const;
     void leave_quickly();
-    [[gnu::noinline]] void leave_slowly();
+    void leave_generally();
 
     // What is left to do for a frame that a bailout passes.
     void abandon();
@@ -227,9 +227,9 @@ template <bool may_name_globals>
 }
 
 // A bound parameter shares its argument's box, and the release of the local cannot free it, since the
-// argument still holds it. So the two loops of leave_slowly come down to one step for each argument and its
-// local, the last one first, which leaves every box with the count and flag that they would, and frees it at
-// the same point among the others.
+// argument still holds it. So the two loops of leave_generally come down to one step for each argument and
+// its local, the last one first, which leaves every box with the count and flag that they would, and frees it
+// at the same point among the others.
 [[gnu::always_inline]] inline bool Frame::can_leave_quickly() const {
     const ValueRef* const locals = storage();
     const ValueRef* const end = executor.arguments.top();
@@ -239,6 +239,15 @@ template <bool may_name_globals>
         if (local->get() != box || (box->refcount() == 2 && box->owns_contents())) return false;
     }
     return true;
+}
+
+[[gnu::always_inline]] inline void Frame::leave_generally() {
+    executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
+    executor.frame = caller;
+    if (scope != nullptr) [[unlikely]]
+        return leave_scope();
+    std::destroy(storage(), storage_end);
+    pop_arguments(arguments);
 }
 
 [[gnu::always_inline]] inline void Frame::leave_quickly() {
