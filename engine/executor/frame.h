@@ -49,9 +49,9 @@ struct Frame {
         leave_generally();
     }
 
-    // Whether the usual frame of a call is leaving: no Scope, and the locals are $this and the parameters,
-    // bound to their arguments' boxes, none of which is freed with contents that it owns. leave_quickly then
-    // does what leave does, and calls nothing.
+    // Whether the usual frame of a call is leaving: no Scope, and the locals are the parameters, bound to
+    // their arguments' boxes, none of which is freed with contents that it owns. leave_quickly then does what
+    // leave does, and calls nothing.
     bool can_leave_quickly() const;
     void leave_quickly();
     void leave_generally();
