@@ -50,7 +50,18 @@ struct Frame {
                               Slot* result, Step* resume);
 
     // Ends the running frame: a function's variables are released, and then its arguments.
-    void leave();
+    void leave() {
+        if (can_leave_quickly()) [[likely]]
+            return leave_quickly();
+        leave_generally();
+    }
+
+    // Whether the usual frame of a call is leaving: no Scope, and the locals are the parameters, bound to
+    // their arguments' boxes, none of which is freed with contents that it owns. leave_quickly then does what
+    // leave does, and calls nothing.
+    bool can_leave_quickly() const;
+    void leave_quickly();
+    void leave_generally();
 
     // What is left to do for a frame that a bailout passes.
     void abandon();
@@ -77,6 +88,10 @@ struct Frame {
     T& at(size_t offset) {
         return *reinterpret_cast<T*>(reinterpret_cast<std::byte*>(this) + offset);
     }
+    template <class T>
+    const T& at(size_t offset) const {
+        return *reinterpret_cast<const T*>(reinterpret_cast<const std::byte*>(this) + offset);
+    }
 
     void jump(std::uint32_t target) {
         vorn_poll_interrupt();
@@ -87,6 +102,7 @@ struct Frame {
         return {&at<ValueRef*>(routine->locations_offset), routine->local_names.size()};
     }
     ValueRef* storage() { return &at<ValueRef>(routine->storage_offset); }
+    const ValueRef* storage() const { return &at<ValueRef>(routine->storage_offset); }
     static ValueRef* unbound() { return &executor.uninitialized; }
 
     // What these give is valid until script code can run. A missing local is null to the first, and created
@@ -255,13 +271,36 @@ template <bool may_name_globals>
     return frame;
 }
 
-[[gnu::always_inline]] inline void Frame::leave() {
+// A bound parameter shares its argument's box, and the release of the local cannot free it, since the
+// argument still holds it. So the two loops of leave_generally come down to one step for each argument and
+// its local, the last one first, which leaves every box with the count and flag that they would, and frees it
+// at the same point among the others.
+[[gnu::always_inline]] inline bool Frame::can_leave_quickly() const {
+    const ValueRef* const locals = storage();
+    const ValueRef* const end = executor.arguments.top();
+    if (scope != nullptr || storage_end - locals != end - arguments) return false;
+    for (const ValueRef *local = locals, *argument = arguments; argument != end; ++local, ++argument) {
+        const Value* box = argument->get();
+        if (local->get() != box || (box->refcount() == 2 && box->owns_contents())) return false;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline void Frame::leave_generally() {
     executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
     executor.frame = caller;
     if (scope != nullptr) [[unlikely]]
         return leave_scope();
     std::destroy(storage(), storage_end);
     pop_arguments(arguments);
+}
+
+[[gnu::always_inline]] inline void Frame::leave_quickly() {
+    executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
+    executor.frame = caller;
+    for (ValueRef *local = storage_end, *argument = executor.arguments.top(); argument != arguments;)
+        ValueRef::end_two_holders(*--local, *--argument);
+    executor.arguments.cut_back(arguments);
 }
 
 }  // namespace kiv

@@ -233,15 +233,38 @@ Step* call_internal_function(Frame& frame, Step* step) {
     return step + 1;
 }
 
-[[gnu::always_inline]] inline Step* leave(Frame& frame) {
+// A frame whose locals are its parameters, as a small function's usually are, is left quickly, without a
+// call, so that a return step that makes none of its own saves no registers; when it cannot be, the step ends
+// in a jump to the general way. A routine with other locals, and a literal that is returned, as the methods
+// that have $this among their locals often return one, leave the general way in the step itself.
+enum class Leaving { usually_quickly, generally };
+
+template <bool quickly>
+[[gnu::always_inline]] inline Step* leave_and_resume(Frame& frame) {
     Step* resume = frame.resume;
     Frame* caller = frame.caller;
-    frame.leave();
+    if constexpr (quickly) {
+        frame.leave_quickly();
+    } else {
+        frame.leave_generally();
+    }
     return resume != nullptr ? proceed(*caller, resume) : nullptr;
 }
 
+[[gnu::noinline]] Step* leave_slowly(Frame& frame) {
+    return leave_and_resume<false>(frame);
+}
+
+template <Leaving leaving>
+[[gnu::always_inline]] inline Step* leave(Frame& frame) {
+    if constexpr (leaving == Leaving::generally) return leave_and_resume<false>(frame);
+    if (!frame.can_leave_quickly()) [[unlikely]]
+        return leave_slowly(frame);
+    return leave_and_resume<true>(frame);
+}
+
 // A temporary is moved into the result, and so needs no release.
-void give_temporary(Frame& frame, Value& temporary) {
+[[gnu::always_inline]] inline void give_temporary(Frame& frame, Value& temporary) {
     if (frame.gives_value) {
         std::construct_at(&frame.result->temporary, std::move(temporary));
     } else if (frame.result != nullptr) {
@@ -252,7 +275,7 @@ void give_temporary(Frame& frame, Value& temporary) {
 }
 
 // A literal's copy is made where it goes.
-void give_constant(Frame& frame, const Value& constant) {
+[[gnu::always_inline]] inline void give_constant(Frame& frame, const Value& constant) {
     if (frame.gives_value) {
         std::construct_at(&frame.result->temporary, constant.copy());
     } else if (frame.result != nullptr) {
@@ -260,15 +283,15 @@ void give_constant(Frame& frame, const Value& constant) {
     }
 }
 
-template <From from>
+template <From from, Leaving leaving>
 Step* return_value(Frame& frame, Step* step) {
     if constexpr (from == From::temporary) {
         give_temporary(frame, frame.at<Value>(step->a.offset));
-        return leave(frame);
+        return leave<leaving>(frame);
     }
     if constexpr (from == From::constant) {
         give_constant(frame, *step->a.constant);
-        return leave(frame);
+        return leave<leaving>(frame);
     }
     {
         Reader<from> value(frame, step->a);
@@ -282,11 +305,26 @@ Step* return_value(Frame& frame, Step* step) {
         }
         value.release();
     }
-    return leave(frame);
+    return leave<leaving>(frame);
+}
+
+template <From from>
+[[gnu::noinline]] Step* return_value_slowly(Frame& frame, Step* step) {
+    return return_value<from, Leaving::usually_quickly>(frame, step);
+}
+
+// A Value read in place that is no reference, returned to a caller that keeps it in a Variable, is shared as
+// return_value shares it, but without a call, so that the step saves no registers.
+Step* return_location(Frame& frame, Step* step) {
+    const ValueRef& stored = *frame.at<ValueRef*>(step->a.offset);
+    if (&stored == Frame::unbound() || stored->is_ref() || frame.gives_value) [[unlikely]]
+        return return_value_slowly<From::location>(frame, step);
+    if (frame.result != nullptr) frame.result->put(Variable::result(stored));
+    return leave<Leaving::usually_quickly>(frame);
 }
 
 // The copy that a return takes at once, as in `return $a ? $b : $c`. Its temporary is never filled.
-template <From from>
+template <From from, Leaving leaving>
 Step* return_copy(Frame& frame, Step* step) {
     {
         Reader<from> value(frame, step->a);
@@ -302,7 +340,11 @@ Step* return_copy(Frame& frame, Step* step) {
             value.release_scalar();
         }
     }
-    return leave(frame);
+    return leave<leaving>(frame);
+}
+
+bool leaves_quickly(const Source& a, const Routine& routine) {
+    return routine.has_only_parameters && a.from != From::constant;
 }
 
 }  // namespace
@@ -388,12 +430,17 @@ Step* receive_default(Frame& frame, Step* step) {
     return step + 1;
 }
 
-StepHandler* return_handler(const Source& a) {
-    return specialize(a, []<From from> { return return_value<from>; });
+StepHandler* return_handler(const Source& a, const Routine& routine) {
+    if (!leaves_quickly(a, routine))
+        return specialize(a, []<From from> { return return_value<from, Leaving::generally>; });
+    if (a.from == From::location) return return_location;
+    return specialize(a, []<From from> { return return_value<from, Leaving::usually_quickly>; });
 }
 
-StepHandler* return_copy_handler(const Source& a) {
-    return specialize(a, []<From from> { return return_copy<from>; });
+StepHandler* return_copy_handler(const Source& a, const Routine& routine) {
+    if (!leaves_quickly(a, routine))
+        return specialize(a, []<From from> { return return_copy<from, Leaving::generally>; });
+    return specialize(a, []<From from> { return return_copy<from, Leaving::usually_quickly>; });
 }
 
 }  // namespace kiv

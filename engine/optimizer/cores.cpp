@@ -60,7 +60,7 @@ void Translator::emit_core(const Region& region) {
                 break;
             }
             emit_simple([&](Step& step) {
-                return is_returned(first) ? return_copy_handler(step.a) : copy_handler(step.a);
+                return is_returned(first) ? return_copy_handler(step.a, routine_) : copy_handler(step.a);
             });
             break;
         case Form::array_element:
@@ -108,7 +108,9 @@ void Translator::emit_core(const Region& region) {
             step.run = receive_default;
             break;
         }
-        case Form::return_value: emit_simple([](Step& step) { return return_handler(step.a); }); break;
+        case Form::return_value:
+            emit_simple([&](Step& step) { return return_handler(step.a, routine_); });
+            break;
     }
 }
 

@@ -153,9 +153,9 @@ StepHandler* send_and_call_handler(const Source& a);
 // Gives the parameter at `into` the default b, unless argument `number` was passed.
 StepHandler receive_default;
 
-StepHandler* return_handler(const Source& a);
+StepHandler* return_handler(const Source& a, const Routine& routine);
 
 // Copies a, as copy_handler's step does, and returns the copy.
-StepHandler* return_copy_handler(const Source& a);
+StepHandler* return_copy_handler(const Source& a, const Routine& routine);
 
 }  // namespace kiv
