@@ -48,10 +48,22 @@ struct Frame {
     // What is left to do for a frame that a bailout passes.
     void abandon();
 
+    // How the result goes to the caller's slot.
+    enum class Giving : std::uint8_t {
+        variable,  // as a Variable
+        value,     // as a temporary, for native code that only looks at it
+        // For a step that only reads it, by Slot::put_handed, where no script could tell that from the
+        // Variable: a box that anything outside the frame holds goes as the Variable, since a notice's
+        // handler could count its holders while the step reads it.
+        value_if_unseen,
+    };
+
     // Hands what the function returns to the caller, if it wants it.
     [[gnu::always_inline]] void give_result(ValueRef value) {
         if (result == nullptr) return;
-        if (gives_value) return result->put(std::move(value).into_contents());
+        if (giving == Giving::value) return result->put(std::move(value).into_contents());
+        if (giving == Giving::value_if_unseen && value->refcount() == 1)
+            return result->put_handed(std::move(value).into_contents());
         result->put(Variable::result(std::move(value)));
     }
 
@@ -99,8 +111,8 @@ struct Frame {
     FunctionRecord* function;  // null for a file or an eval string
     Frame* caller;
     Slot* result;
-    bool gives_value;  // the result is put there as a temporary, for a caller that only looks at it
-    Step* resume;      // in the caller, if a step made the call
+    Giving giving;
+    Step* resume;  // in the caller, if a step made the call
 
     const Instruction* current;  // the one that messages name
     const Instruction* next;
@@ -153,7 +165,7 @@ inline void pop_arguments(ValueRef* first) {
     frame.function = function;
     frame.caller = caller;
     frame.result = result;
-    frame.gives_value = false;
+    frame.giving = Giving::variable;
     frame.resume = nullptr;
     frame.current = frame.next = routine.code.instructions.data();
     frame.storage_end = frame.storage();

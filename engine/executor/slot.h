@@ -1,7 +1,9 @@
 // What one instruction hands to a later one.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 
 #include "engine/executor/routine.h"
 
@@ -19,6 +21,7 @@ public:
         nowhere,        // a place that cannot be written, such as an element of a number
         string_offset,  // the locked Value is the string; the byte is read or written by the consumer
         overloaded,     // the locked Value is an object whose class takes over the use of its members
+        handed,         // not a Variable: the slot holds the Value itself, as Slot::put_handed puts it
     };
 
     static Variable snapshot(ValueRef value) { return {Kind::snapshot, std::move(value)}; }
@@ -72,6 +75,7 @@ public:
     ValueRef& element_location() const { return element_->value; }
 
 private:
+    friend union Slot;
     Variable(Kind kind, ValueRef locked, Long number = 0, Array::Entry* element = nullptr)
         : locked_(std::move(locked)), element_(element), number_(number), kind_(kind) {}
 
@@ -91,6 +95,21 @@ union Slot {
 
     Value take_temporary() { return std::move(temporary); }
     Variable take_variable() { return std::move(variable); }
+
+    // A call's result for a step that only reads it may be the Value itself, where a script could not tell it
+    // from the Variable that the plain instructions give: see Frame::Giving. The kind of a Variable lies
+    // beyond a Value, so it can say which of the two the slot holds.
+    void put_handed(Value value) {
+        static_assert(std::is_standard_layout_v<Variable> && sizeof(Value) <= offsetof(Variable, kind_));
+        std::construct_at(&temporary, std::move(value));
+        variable.kind_ = Variable::Kind::handed;
+    }
+    bool is_handed() const { return variable.kind_ == Variable::Kind::handed; }
+
+    // Makes the Variable that the plain instructions would have found.
+    void box_if_handed() {
+        if (is_handed()) put(Variable::result(ValueRef(take_temporary())));
+    }
 
     Value temporary;
     Variable variable;
