@@ -14,6 +14,7 @@ namespace kiv {
 class Variable {
 public:
     enum class Kind : std::uint8_t {
+        handed,         // not a Variable: the slot holds the Value itself, as Slot::put_handed puts it
         snapshot,       // the Value that a read found
         result,         // the Value that a call gave
         local,          // a local, fetched for writing
@@ -21,7 +22,6 @@ public:
         nowhere,        // a place that cannot be written, such as an element of a number
         string_offset,  // the locked Value is the string; the byte is read or written by the consumer
         overloaded,     // the locked Value is an object whose class takes over the use of its members
-        handed,         // not a Variable: the slot holds the Value itself, as Slot::put_handed puts it
     };
 
     static Variable snapshot(ValueRef value) { return {Kind::snapshot, std::move(value)}; }
@@ -60,7 +60,7 @@ public:
     }
 
     Kind kind() const { return kind_; }
-    bool is_value() const { return kind_ <= Kind::result; }
+    bool is_value() const { return kind_ <= Kind::result; }  // or the Value itself, for a Reader
     bool is_place() const { return kind_ == Kind::local || kind_ == Kind::element; }
 
     // Neither has a Value that could be bound or changed in place.
@@ -99,12 +99,20 @@ union Slot {
     // A call's result for a step that only reads it may be the Value itself, where a script could not tell it
     // from the Variable that the plain instructions give: see Frame::Giving. The kind of a Variable lies
     // beyond a Value, so it can say which of the two the slot holds.
-    void put_handed(Value value) {
-        static_assert(std::is_standard_layout_v<Variable> && sizeof(Value) <= offsetof(Variable, kind_));
+    void put_handed(Value&& value) {
         std::construct_at(&temporary, std::move(value));
-        variable.kind_ = Variable::Kind::handed;
+        mark_handed();
+    }
+    void put_handed_copy(const Value& value) {
+        std::construct_at(&temporary, value.copy());
+        mark_handed();
     }
     bool is_handed() const { return variable.kind_ == Variable::Kind::handed; }
+
+    void mark_handed() {
+        static_assert(std::is_standard_layout_v<Variable> && sizeof(Value) <= offsetof(Variable, kind_));
+        variable.kind_ = Variable::Kind::handed;
+    }
 
     // Makes the Variable that the plain instructions would have found.
     void box_if_handed() {

@@ -268,11 +268,14 @@ bool is_unseen(Frame& frame, const Source& source, const Reader<from>& value) {
     return value.is_handed() || value.is_last_holder();
 }
 
+// A local's Value is copied where it goes.
 template <From from>
 void give_stored(Frame& frame, const Source& source, Reader<from>& value) {
     if (frame.giving == Frame::Giving::value) return frame.result->put(value.take_stored().into_contents());
-    if (frame.giving == Frame::Giving::value_if_unseen && is_unseen(frame, source, value))
+    if (frame.giving == Frame::Giving::value_if_unseen && is_unseen(frame, source, value)) {
+        if (from == From::location) return frame.result->put_handed_copy(*value);
         return frame.result->put_handed(value.take_contents());
+    }
     frame.result->put(Variable::result(value.take_stored()));
 }
 

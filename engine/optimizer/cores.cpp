@@ -125,11 +125,17 @@ void Translator::emit_core(const Region& region) {
 bool Translator::takes_value(const Region& call_region) const {
     const Instruction& call = code_[call_region.end - 1];
     if (call.result.kind != OPERAND_VARIABLE || call.result.is_discarded) return false;
-    const auto reads_result = [&](const Instruction& instruction) {
-        return consumes(instruction.op1, call) || consumes(instruction.op2, call);
+    // A kept operand is read again, as the subject of a switch is.
+    const auto is_result = [&](Operand operand) {
+        return operand.kind == call.result.kind && operand.number == call.result.number;
     };
-    const auto reader = std::find_if(code_.begin() + call_region.end, code_.end(), reads_result);
-    if (reader == code_.end() || !only_reads(reader->opcode)) return false;
+    const auto reader =
+        std::find_if(code_.begin() + call_region.end, code_.end(),
+                     [&](const Instruction& one) { return is_result(one.op1) || is_result(one.op2); });
+    if (reader == code_.end() || !only_reads(reader->opcode) ||
+        !(consumes(reader->op1, call) || consumes(reader->op2, call)) || reader->op1.is_kept ||
+        reader->op2.is_kept)
+        return false;
     const auto position = static_cast<std::uint32_t>(reader - code_.begin());
     const Region& region =
         *std::ranges::find_if(regions_, [&](const Region& one) { return position < one.end; });

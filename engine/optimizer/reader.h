@@ -17,7 +17,7 @@ public:
     bool is_ready() const { return !is(From::location) ? can_peek() : &location() != Frame::unbound(); }
 
     // Enough for a step that goes on only with a certain type: an unbound local looks like null.
-    bool can_peek() const { return !is(From::variable) || is_handed() || variable().is_value(); }
+    bool can_peek() const { return !is(From::variable) || variable().is_value(); }
 
     const Value& operator*() const { return is(From::constant) ? *source_.constant : contents(); }
     const Value* operator->() const { return &**this; }
