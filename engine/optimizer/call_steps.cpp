@@ -198,6 +198,7 @@ Step* send_and_call(Frame& frame, Step* step) {
     return send_and_enter<from, result>(frame, step);
 }
 
+template <Result result>
 Step* call_pending(Frame& frame, Step* step) {
     PendingCall& pending = executor.pending_calls.back();
     if (pending.function == nullptr || pending.function->is_internal() ||
@@ -205,7 +206,7 @@ Step* call_pending(Frame& frame, Step* step) {
         return run_plain(frame, step);
     }
     executor.pending_calls.cut_back(&pending);
-    return enter(frame, step, *pending.function, &pending.object);
+    return enter<result>(frame, step, *pending.function, &pending.object);
 }
 
 template <OperandKind result_kind>
@@ -390,7 +391,8 @@ StepHandler* send_and_call_handler(const Source& a, bool takes_value) {
 }
 
 StepHandler* call_handler(const Step& step, bool takes_value) {
-    if (step.function == nullptr) return call_pending;
+    if (step.function == nullptr)
+        return takes_value ? call_pending<Result::value_if_unseen> : call_pending<Result::variable>;
     if (!step.function->is_internal())
         return takes_value ? call_user_function<Result::value_if_unseen>
                            : call_user_function<Result::variable>;
