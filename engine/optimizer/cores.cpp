@@ -16,6 +16,9 @@ std::uint32_t result_offset(const Instruction& instruction) {
     return instruction.result.is_discarded ? 0 : Frame::slot_offset(instruction.result);
 }
 
+// So far at most, in instructions, a result is looked for after its call, which keeps translating linear.
+constexpr size_t farthest_reader = 64;
+
 // Their steps read their operands through a Reader, and make nothing that shares a box.
 bool only_reads(Opcode opcode) {
     return is_arithmetic(opcode) || is_comparison(opcode) || opcode == OP_BOOL || opcode == OP_BOOL_NOT ||
@@ -129,16 +132,16 @@ bool Translator::takes_value(const Region& call_region) const {
     const auto is_result = [&](Operand operand) {
         return operand.kind == call.result.kind && operand.number == call.result.number;
     };
-    const auto reader =
-        std::find_if(code_.begin() + call_region.end, code_.end(),
-                     [&](const Instruction& one) { return is_result(one.op1) || is_result(one.op2); });
-    if (reader == code_.end() || !only_reads(reader->opcode) ||
+    const auto end = code_.begin() + std::min<size_t>(code_.size(), call_region.end + farthest_reader);
+    const auto reader = std::find_if(code_.begin() + call_region.end, end, [&](const Instruction& one) {
+        return is_result(one.op1) || is_result(one.op2);
+    });
+    if (reader == end || !only_reads(reader->opcode) ||
         !(consumes(reader->op1, call) || consumes(reader->op2, call)) || reader->op1.is_kept ||
         reader->op2.is_kept)
         return false;
     const auto position = static_cast<std::uint32_t>(reader - code_.begin());
-    const Region& region =
-        *std::ranges::find_if(regions_, [&](const Region& one) { return position < one.end; });
+    const Region& region = *std::prev(std::ranges::upper_bound(regions_, position, {}, &Region::start));
     const bool has_own_step =
         position < region.core
             ? reader->result.kind == OPERAND_TEMPORARY
