@@ -52,7 +52,7 @@ Callee find_callee(const Value& callable, ValueRef* object) {
 template <class Result>
 [[gnu::always_inline]] inline Result run_entered(Activation& activation, Frame& frame, Step* first) {
     if constexpr (std::same_as<Result, Value>) {
-        frame.gives_value = true;
+        frame.giving = Frame::Giving::value;
         return activation.run_to_value(first);
     } else {
         return activation.run_from(first);

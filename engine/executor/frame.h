@@ -29,6 +29,16 @@ struct Frame {
     static constexpr std::uint32_t greatest_depth = 50'000;
     static constexpr std::uint32_t register_count = 32;
 
+    // How the result goes to the caller's slot.
+    enum class Giving : std::uint8_t {
+        variable,  // as a Variable
+        value,     // as a temporary, for native code that only looks at it
+        // For a step that only reads it, by Slot::put_handed, where no script could tell that from the
+        // Variable: a box that anything outside the frame holds goes as the Variable, since a notice's
+        // handler could count its holders while the step reads it.
+        value_if_unseen,
+    };
+
     // Makes a new frame the running one, called from `caller`, which is the running one. Its result goes to
     // `result`, or is dropped if that is null.
     static Frame& enter_function(Frame* caller, FunctionRecord& function, std::span<ValueRef> arguments,
@@ -47,7 +57,7 @@ struct Frame {
     // caller goes on at `resume`.
     static bool can_start_known(const Frame& caller, const Routine& routine);
     static Frame& enter_known(Frame& caller, Routine& routine, FunctionRecord& function, std::uint32_t count,
-                              Slot* result, Step* resume);
+                              Slot* result, Giving giving, Step* resume);
 
     // Ends the running frame: a function's variables are released, and then its arguments.
     void leave() {
@@ -69,7 +79,9 @@ struct Frame {
     // Hands what the function returns to the caller, if it wants it.
     [[gnu::always_inline]] void give_result(ValueRef value) {
         if (result == nullptr) return;
-        if (gives_value) return result->put(std::move(value).into_contents());
+        if (giving == Giving::value) return result->put(std::move(value).into_contents());
+        if (giving == Giving::value_if_unseen && value->refcount() == 1)
+            return result->put_handed(std::move(value).into_contents());
         result->put(Variable::result(std::move(value)));
     }
 
@@ -122,8 +134,8 @@ struct Frame {
     FunctionRecord* function;  // null for a file or an eval string
     Frame* caller;
     Slot* result;
-    bool gives_value;  // the result is put there as a temporary, for a caller that only looks at it
-    Step* resume;      // in the caller, if a step made the call
+    Giving giving;
+    Step* resume;  // in the caller, if a step made the call
 
     const Instruction* current;  // the one that messages name
     const Instruction* next;
@@ -179,7 +191,7 @@ inline void pop_arguments(ValueRef* first) {
     frame.function = function;
     frame.caller = caller;
     frame.result = result;
-    frame.gives_value = false;
+    frame.giving = Giving::variable;
     frame.resume = nullptr;
     frame.current = frame.next = routine.code.instructions.data();
     frame.storage_end = frame.storage();
@@ -240,7 +252,7 @@ template <bool may_name_globals>
 // start, as start_function binds them, and the other locals are unbound.
 [[gnu::always_inline]] inline Frame& Frame::enter_known(Frame& caller, Routine& routine,
                                                         FunctionRecord& function, std::uint32_t count,
-                                                        Slot* result, Step* resume) {
+                                                        Slot* result, Giving giving, Step* resume) {
     Frame& frame = *::new (executor.frames.claim(routine.frame_size)) Frame;
     ValueRef* const arguments = executor.arguments.top() - count;
     const std::uint32_t bound = routine.direct_parameters;
@@ -249,7 +261,7 @@ template <bool may_name_globals>
     frame.function = &function;
     frame.caller = &caller;
     frame.result = result;
-    frame.gives_value = false;
+    frame.giving = giving;
     frame.resume = resume;
     frame.current = first;
     frame.next = first + bound * instructions_per_parameter;

@@ -1,7 +1,9 @@
 // What one instruction hands to a later one.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 
 #include "engine/executor/routine.h"
 
@@ -12,6 +14,7 @@ namespace kiv {
 class Variable {
 public:
     enum class Kind : std::uint8_t {
+        handed,         // not a Variable: the slot holds the Value itself, as Slot::put_handed puts it
         snapshot,       // the Value that a read found
         result,         // the Value that a call gave
         local,          // a local, fetched for writing
@@ -57,7 +60,7 @@ public:
     }
 
     Kind kind() const { return kind_; }
-    bool is_value() const { return kind_ <= Kind::result; }
+    bool is_value() const { return kind_ <= Kind::result; }  // or the Value itself, for a Reader
     bool is_place() const { return kind_ == Kind::local || kind_ == Kind::element; }
 
     // Neither has a Value that could be bound or changed in place.
@@ -72,6 +75,7 @@ public:
     ValueRef& element_location() const { return element_->value; }
 
 private:
+    friend union Slot;
     Variable(Kind kind, ValueRef locked, Long number = 0, Array::Entry* element = nullptr)
         : locked_(std::move(locked)), element_(element), number_(number), kind_(kind) {}
 
@@ -91,6 +95,29 @@ union Slot {
 
     Value take_temporary() { return std::move(temporary); }
     Variable take_variable() { return std::move(variable); }
+
+    // A call's result for a step that only reads it may be the Value itself, where a script could not tell it
+    // from the Variable that the plain instructions give: see Frame::Giving. The kind of a Variable lies
+    // beyond a Value, so it can say which of the two the slot holds.
+    void put_handed(Value&& value) {
+        std::construct_at(&temporary, std::move(value));
+        mark_handed();
+    }
+    void put_handed_copy(const Value& value) {
+        std::construct_at(&temporary, value.copy());
+        mark_handed();
+    }
+    bool is_handed() const { return variable.kind_ == Variable::Kind::handed; }
+
+    void mark_handed() {
+        static_assert(std::is_standard_layout_v<Variable> && sizeof(Value) <= offsetof(Variable, kind_));
+        variable.kind_ = Variable::Kind::handed;
+    }
+
+    // Makes the Variable that the plain instructions would have found.
+    void box_if_handed() {
+        if (is_handed()) put(Variable::result(ValueRef(take_temporary())));
+    }
 
     Value temporary;
     Variable variable;

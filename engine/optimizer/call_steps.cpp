@@ -136,24 +136,39 @@ ValueRef take_object(ValueRef* object) {
     return object != nullptr ? std::move(*object) : ValueRef();
 }
 
+// How a call step takes its callee's result.
+enum class Result {
+    variable,
+    value_if_unseen,  // for a step that only reads it: see Frame::Giving
+};
+
+template <Result result>
+[[gnu::always_inline]] inline void take_result_as(Frame& callee) {
+    if constexpr (result == Result::value_if_unseen) callee.giving = Frame::Giving::value_if_unseen;
+}
+
 // A call that can enter its callee quickly makes no call of its own, and so need not save registers; one that
 // cannot is made by the general entry.
+template <Result result>
 [[gnu::noinline]] Step* enter_checking(Frame& frame, Step* step, FunctionRecord& function, ValueRef* object) {
     Frame& callee = Frame::enter_function(&frame, function, arguments_of(step), take_object(object),
                                           result_slot(frame, step));
     callee.resume = step + 1;
+    take_result_as<result>(callee);
     return proceed(callee, entry_step(callee, step->number));
 }
 
+template <Result result = Result::variable>
 [[gnu::always_inline]] inline Step* enter(Frame& frame, Step* step, FunctionRecord& function,
                                           ValueRef* object) {
     frame.current = step->instruction;
     Routine* routine = function.code->routine.get();
     if (routine == nullptr || !Frame::can_start(frame, *routine)) [[unlikely]]
-        return enter_checking(frame, step, function, object);
+        return enter_checking<result>(frame, step, function, object);
     Frame& callee = Frame::enter_quickly(frame, *routine, function, arguments_of(step), take_object(object),
                                          result_slot(frame, step));
     callee.resume = step + 1;
+    take_result_as<result>(callee);
     return proceed(callee, entry_step(callee, step->number));
 }
 
@@ -170,47 +185,53 @@ void keep_callee(Step* step, Routine& routine) {
     step->callee_entry = routine.fast_code->entries[routine.direct_parameters * instructions_per_parameter];
 }
 
+template <Result result>
 [[gnu::noinline]] Step* enter_and_keep(Frame& frame, Step* step) {
     FunctionRecord& function = *step->function;
     if (function.code->routine) keep_callee(step, *function.code->routine);
-    return enter(frame, step, function, nullptr);
+    return enter<result>(frame, step, function, nullptr);
 }
 
+template <Result result>
 [[gnu::always_inline]] inline Step* enter_known(Frame& frame, Step* step) {
     Routine* routine = step->callee;
     if (routine == nullptr || !Frame::can_start_known(frame, *routine)) [[unlikely]]
-        return enter_and_keep(frame, step);
+        return enter_and_keep<result>(frame, step);
     frame.current = step->instruction;
+    constexpr Frame::Giving giving =
+        result == Result::value_if_unseen ? Frame::Giving::value_if_unseen : Frame::Giving::variable;
     Frame& callee = Frame::enter_known(frame, *routine, *step->function, step->number,
-                                       result_slot(frame, step), step + 1);
+                                       result_slot(frame, step), giving, step + 1);
     return proceed(callee, step->callee_entry);
 }
 
+template <Result result>
 Step* call_user_function(Frame& frame, Step* step) {
-    return enter_known(frame, step);
+    return enter_known<result>(frame, step);
 }
 
 // Nothing has changed when the sending falls back, and the plain handlers then send and call.
-template <From from>
+template <From from, Result result>
 [[gnu::always_inline]] inline Step* send_and_enter(Frame& frame, Step* step) {
     if (!push_value<from, Sending::by_value>(frame, step)) [[unlikely]]
         return fall_back(frame, step);
-    return enter_known(frame, step);
+    return enter_known<result>(frame, step);
 }
 
-template <From from>
+template <From from, Result result>
 [[gnu::noinline]] Step* send_and_call_slowly(Frame& frame, Step* step) {
-    return send_and_enter<from>(frame, step);
+    return send_and_enter<from, result>(frame, step);
 }
 
 // A temporary's box comes from the cache, or else it is made apart, so that the usual way saves no registers.
-template <From from>
+template <From from, Result result>
 Step* send_and_call(Frame& frame, Step* step) {
     if (from == From::temporary && !heap::has_cached_block(sizeof(Value))) [[unlikely]]
-        return send_and_call_slowly<from>(frame, step);
-    return send_and_enter<from>(frame, step);
+        return send_and_call_slowly<from, result>(frame, step);
+    return send_and_enter<from, result>(frame, step);
 }
 
+template <Result result>
 Step* call_pending(Frame& frame, Step* step) {
     PendingCall& pending = executor.pending_calls.back();
     if (pending.function == nullptr || pending.function->is_internal() ||
@@ -218,7 +239,7 @@ Step* call_pending(Frame& frame, Step* step) {
         return run_plain(frame, step);
     }
     executor.pending_calls.cut_back(&pending);
-    return enter(frame, step, *pending.function, &pending.object);
+    return enter<result>(frame, step, *pending.function, &pending.object);
 }
 
 template <OperandKind result_kind>
@@ -263,10 +284,11 @@ template <Leaving leaving>
     return leave_and_resume<true>(frame);
 }
 
-// A temporary is moved into the result, and so needs no release.
+// A frame that gives a Value has a result slot. A temporary is moved into the result, and so needs no
+// release; nothing outside the frame has seen it.
 [[gnu::always_inline]] inline void give_temporary(Frame& frame, Value& temporary) {
-    if (frame.gives_value) {
-        std::construct_at(&frame.result->temporary, std::move(temporary));
+    if (frame.giving != Frame::Giving::variable) {
+        frame.result->put_handed(std::move(temporary));
     } else if (frame.result != nullptr) {
         frame.result->put(Variable::result(box_temporary(temporary)));
     } else {
@@ -276,11 +298,42 @@ template <Leaving leaving>
 
 // A literal's copy is made where it goes.
 [[gnu::always_inline]] inline void give_constant(Frame& frame, const Value& constant) {
-    if (frame.gives_value) {
-        std::construct_at(&frame.result->temporary, constant.copy());
+    if (frame.giving != Frame::Giving::variable) {
+        frame.result->put_handed(constant.copy());
     } else if (frame.result != nullptr) {
         frame.result->put(Variable::result(ValueRef::adopt(new Value(constant.copy()))));
     }
+}
+
+// Whether nothing outside the frame holds the box of a local, which it then releases: only its holder does,
+// with at most the argument that it was bound to. No script can then see the box after the return.
+bool is_frame_owned(Frame& frame, const ValueRef& local) {
+    if (frame.scope != nullptr || &local < frame.storage() || &local >= frame.storage_end) return false;
+    const std::uint32_t holders = local->refcount();
+    if (holders == 1) return true;
+    const std::span arguments(frame.arguments, frame.argument_count);
+    return holders == 2 && std::ranges::any_of(arguments, [&](const ValueRef& argument) {
+               return argument.get() == local.get();
+           });
+}
+
+// A Value that anything outside the frame holds goes as the Variable that shares its box, which a step that
+// reads it could otherwise tell by a notice's handler.
+template <From from>
+bool is_unseen(Frame& frame, const Source& source, const Reader<from>& value) {
+    if constexpr (from == From::location) return is_frame_owned(frame, *frame.at<ValueRef*>(source.offset));
+    return value.is_handed() || value.is_last_holder();
+}
+
+// A local's Value is copied where it goes.
+template <From from>
+void give_stored(Frame& frame, const Source& source, Reader<from>& value) {
+    if (frame.giving == Frame::Giving::value) return frame.result->put(value.take_stored().into_contents());
+    if (frame.giving == Frame::Giving::value_if_unseen && is_unseen(frame, source, value)) {
+        if (from == From::location) return frame.result->put_handed_copy(*value);
+        return frame.result->put_handed(value.take_contents());
+    }
+    frame.result->put(Variable::result(value.take_stored()));
 }
 
 template <From from, Leaving leaving>
@@ -297,12 +350,7 @@ Step* return_value(Frame& frame, Step* step) {
         Reader<from> value(frame, step->a);
         if (!value.is_ready()) [[unlikely]]
             return fall_back(frame, step);
-        if (frame.gives_value) {
-            frame.result->put(from == From::temporary ? value.take_contents()
-                                                      : value.take_stored().into_contents());
-        } else if (frame.result != nullptr) {
-            frame.result->put(Variable::result(value.take_stored()));
-        }
+        if (frame.result != nullptr) give_stored(frame, step->a, value);
         value.release();
     }
     return leave<leaving>(frame);
@@ -317,9 +365,15 @@ template <From from>
 // return_value shares it, but without a call, so that the step saves no registers.
 Step* return_location(Frame& frame, Step* step) {
     const ValueRef& stored = *frame.at<ValueRef*>(step->a.offset);
-    if (&stored == Frame::unbound() || stored->is_ref() || frame.gives_value) [[unlikely]]
+    if (&stored == Frame::unbound() || stored->is_ref()) [[unlikely]]
         return return_value_slowly<From::location>(frame, step);
-    if (frame.result != nullptr) frame.result->put(Variable::result(stored));
+    if (frame.giving == Frame::Giving::variable) {
+        if (frame.result != nullptr) frame.result->put(Variable::result(stored));
+    } else if (frame.giving == Frame::Giving::value_if_unseen && is_frame_owned(frame, stored)) {
+        frame.result->put_handed_copy(*stored);
+    } else {
+        return return_value_slowly<From::location>(frame, step);
+    }
     return leave<Leaving::usually_quickly>(frame);
 }
 
@@ -332,8 +386,8 @@ Step* return_copy(Frame& frame, Step* step) {
             return fall_back(frame, step);
         if (frame.result == nullptr) {
             value.release();
-        } else if (frame.gives_value) {
-            frame.result->put(value.take_contents());
+        } else if (frame.giving != Frame::Giving::variable) {
+            frame.result->put_handed(value.take_contents());
             value.release_scalar();
         } else {
             frame.result->put(Variable::result(value.take_contents()));
@@ -411,13 +465,18 @@ Step* send_reference(Frame& frame, Step* step) {
     return step + 1;
 }
 
-StepHandler* send_and_call_handler(const Source& a) {
-    return specialize(a, []<From from> { return send_and_call<from>; });
+StepHandler* send_and_call_handler(const Source& a, bool takes_value) {
+    if (takes_value)
+        return specialize(a, []<From from> { return send_and_call<from, Result::value_if_unseen>; });
+    return specialize(a, []<From from> { return send_and_call<from, Result::variable>; });
 }
 
-StepHandler* call_handler(const Step& step) {
-    if (step.function == nullptr) return call_pending;
-    if (!step.function->is_internal()) return call_user_function;
+StepHandler* call_handler(const Step& step, bool takes_value) {
+    if (step.function == nullptr)
+        return takes_value ? call_pending<Result::value_if_unseen> : call_pending<Result::variable>;
+    if (!step.function->is_internal())
+        return takes_value ? call_user_function<Result::value_if_unseen>
+                           : call_user_function<Result::variable>;
     if (step.into == 0) return call_internal_function<OPERAND_UNUSED>;
     return step.instruction->result.kind == OPERAND_TEMPORARY ? call_internal_function<OPERAND_TEMPORARY>
                                                               : call_internal_function<OPERAND_VARIABLE>;

@@ -16,6 +16,15 @@ std::uint32_t result_offset(const Instruction& instruction) {
     return instruction.result.is_discarded ? 0 : Frame::slot_offset(instruction.result);
 }
 
+// So far at most, in instructions, a result is looked for after its call, which keeps translating linear.
+constexpr size_t farthest_reader = 64;
+
+// Their steps read their operands through a Reader, and make nothing that shares a box.
+bool only_reads(Opcode opcode) {
+    return is_arithmetic(opcode) || is_comparison(opcode) || opcode == OP_BOOL || opcode == OP_BOOL_NOT ||
+           opcode == OP_JUMP_IF_FALSE || opcode == OP_JUMP_IF_TRUE || opcode == OP_ECHO;
+}
+
 }  // namespace
 
 void Translator::emit_core(const Region& region) {
@@ -90,7 +99,7 @@ void Translator::emit_core(const Region& region) {
             emit_simple([&](Step& step) {
                 step.function = callees_[region.core];
                 step.number = first.extended_value;
-                return call_handler(step);
+                return call_handler(step, takes_value(region));
             });
             break;
         case Form::send_and_call:
@@ -99,7 +108,7 @@ void Translator::emit_core(const Region& region) {
                 step.function = callees_[region.core + 1];
                 step.number = last.extended_value;
                 step.into = result_offset(last);
-                return send_and_call_handler(step.a);
+                return send_and_call_handler(step.a, takes_value(region));
             });
             break;
         case Form::receive_default: {
@@ -112,6 +121,38 @@ void Translator::emit_core(const Region& region) {
             emit_simple([&](Step& step) { return return_handler(step.a, routine_); });
             break;
     }
+}
+
+// Whether the result of the call that ends the region is read by a step that only reads it, and that is the
+// first step of its own region: then that step alone can fall back while the result waits, and it puts the
+// result back into a Variable before the plain instructions look for one (see Slot::box_if_handed). Between
+// the call and that step nothing else reads the slot.
+bool Translator::takes_value(const Region& call_region) const {
+    const Instruction& call = code_[call_region.end - 1];
+    if (call.result.kind != OPERAND_VARIABLE || call.result.is_discarded) return false;
+    // A kept operand is read again, as the subject of a switch is.
+    const auto is_result = [&](Operand operand) {
+        return operand.kind == call.result.kind && operand.number == call.result.number;
+    };
+    const auto end = code_.begin() + std::min<size_t>(code_.size(), call_region.end + farthest_reader);
+    const auto reader = std::find_if(code_.begin() + call_region.end, end, [&](const Instruction& one) {
+        return is_result(one.op1) || is_result(one.op2);
+    });
+    if (reader == end || !only_reads(reader->opcode) ||
+        !(consumes(reader->op1, call) || consumes(reader->op2, call)) || reader->op1.is_kept ||
+        reader->op2.is_kept)
+        return false;
+    const auto position = static_cast<std::uint32_t>(reader - code_.begin());
+    const Region& region = *std::prev(std::ranges::upper_bound(regions_, position, {}, &Region::start));
+    const bool has_own_step =
+        position < region.core
+            ? reader->result.kind == OPERAND_TEMPORARY
+            : position == region.core && (region.form == Form::compute || region.form == Form::branch ||
+                                          region.form == Form::echo || region.form == Form::assign_result);
+    const bool is_first_step =
+        std::all_of(code_.begin() + region.start, reader,
+                    [&](const Instruction& looker) { return routine_.local_named_by(looker) != no_local; });
+    return has_own_step && is_first_step;
 }
 
 // Whether the result of the copy is returned at once, or after jumps.

@@ -144,11 +144,12 @@ StepHandler* send_handler(const Step& step, const FunctionRecord* ends_call_of);
 StepHandler send_reference;
 
 // Calls `function`, or else the pending callee, with `number` arguments. The result goes to the slot at
-// `into`, unless that is 0.
-StepHandler* call_handler(const Step& step);
+// `into`, unless that is 0. If `takes_value`, a script function may give it as the Value itself, for a step
+// that only reads it: see Slot::put_handed.
+StepHandler* call_handler(const Step& step, bool takes_value);
 
 // Sends a by value as the last argument, and calls `function` as call_handler's step does.
-StepHandler* send_and_call_handler(const Source& a);
+StepHandler* send_and_call_handler(const Source& a, bool takes_value);
 
 // Gives the parameter at `into` the default b, unless argument `number` was passed.
 StepHandler receive_default;

@@ -12,7 +12,8 @@ class Reader {
 public:
     Reader(Frame& frame, const Source& source) : frame_(frame), source_(source) {}
 
-    // False for a local that is unbound, and for a Variable that is not simply a Value.
+    // False for a local that is unbound, and for a Variable that is not simply a Value. A call's result may
+    // be the Value itself, which a step reads as a temporary.
     bool is_ready() const { return !is(From::location) ? can_peek() : &location() != Frame::unbound(); }
 
     // Enough for a step that goes on only with a certain type: an unbound local looks like null.
@@ -29,7 +30,7 @@ public:
     // once the copy is made, as a plain handler's Input does: overwriting the target may release the last
     // other holder of a reference, which then stops being one, and the lock would hide that.
     Value take_contents() {
-        if (is(From::temporary)) return std::move(contents());
+        if (is(From::temporary) || is_handed()) return std::move(contents());
         if (is_last_holder()) return std::move(contents()).copy_for_last_holder();
         Value copy = (*this)->copy();
         if (is(From::variable)) release();
@@ -37,7 +38,7 @@ public:
     }
 
     ValueRef take_stored() {
-        if (!is_shareable()) return take_contents();
+        if (!is_shareable() || is_handed()) return take_contents();
         if (is(From::location)) return location();
         contents().set_is_ref(false);
         return std::move(variable().locked());
@@ -45,35 +46,42 @@ public:
 
     // For an operand that is known to own nothing, or that has been taken.
     void release_scalar() {
-        if (is(From::variable)) release();
+        if (is(From::variable) && !is_handed()) release();
     }
 
     void release() {
         if (from == From::anywhere && source_.is_kept) return;
         if (is(From::temporary)) std::destroy_at(&contents());
-        if (is(From::variable)) variable().release_value();
+        if (is(From::variable)) {
+            if (is_handed()) return std::destroy_at(&contents());
+            variable().release_value();
+        }
     }
 
     // True when the release may let go of a holder of some other Value: that of a table among temporaries, or
     // of what a function returned by reference.
     bool may_release_others() const {
-        if (is(From::temporary)) return contents().has_table();
+        if (is(From::temporary) || is_handed()) return contents().has_table();
         return is(From::variable) && variable().kind() == Variable::Kind::result;
     }
 
     // Another hold on a local or member read in place, as a plain handler's Input keeps; empty otherwise.
     ValueRef hold() const { return is(From::location) ? location() : ValueRef(); }
 
+    // A call's result that is the Value itself: see Slot::put_handed. Nothing else holds it.
+    bool is_handed() const { return is(From::variable) && frame_.at<Slot>(source_.offset).is_handed(); }
+    bool is_last_holder() const { return is(From::variable) && !is_handed() && contents().refcount() == 1; }
+
 private:
     bool is(From kind) const { return (from == From::anywhere ? source_.from : from) == kind; }
-    bool is_last_holder() const { return is(From::variable) && contents().refcount() == 1; }
 
     ValueRef& location() const { return *frame_.at<ValueRef*>(source_.offset); }
     Variable& variable() const { return frame_.at<Variable>(source_.offset); }
 
     Value& contents() const {
         if (is(From::location)) return *location();
-        return is(From::variable) ? *variable().locked() : frame_.at<Value>(source_.offset);
+        if (is(From::variable) && !is_handed()) return *variable().locked();
+        return frame_.at<Value>(source_.offset);
     }
 
     Frame& frame_;

@@ -53,6 +53,7 @@ private:
     void emit_iteration(const Region& region);
     void emit_prepare_call(const Instruction& prepare);
     bool is_returned(const Instruction& copy) const;
+    bool takes_value(const Region& call_region) const;
     bool computes_copy(const Instruction& copy);
     void assign_copy_at_once(const Instruction& copy);
 
