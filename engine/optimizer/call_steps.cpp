@@ -307,14 +307,22 @@ template <Leaving leaving>
 
 // Whether nothing outside the frame holds the box of a local, which it then releases: only its holder does,
 // with at most the argument that it was bound to. No script can then see the box after the return.
-bool is_frame_owned(Frame& frame, const ValueRef& local) {
+[[gnu::noinline]] bool is_held_by_an_argument(const Frame& frame, const ValueRef& local) {
+    const std::span arguments(frame.arguments, frame.argument_count);
+    return std::ranges::any_of(arguments,
+                               [&](const ValueRef& argument) { return argument.get() == local.get(); });
+}
+
+// A parameter of a function without $this lies where its argument does among the arguments, which is looked
+// at first.
+[[gnu::always_inline]] inline bool is_frame_owned(Frame& frame, const ValueRef& local) {
     if (frame.scope != nullptr || &local < frame.storage() || &local >= frame.storage_end) return false;
     const std::uint32_t holders = local->refcount();
     if (holders == 1) return true;
-    const std::span arguments(frame.arguments, frame.argument_count);
-    return holders == 2 && std::ranges::any_of(arguments, [&](const ValueRef& argument) {
-               return argument.get() == local.get();
-           });
+    if (holders != 2) return false;
+    const auto index = static_cast<size_t>(&local - frame.storage());
+    if (index < frame.argument_count && frame.arguments[index].get() == local.get()) return true;
+    return is_held_by_an_argument(frame, local);
 }
 
 // A Value that anything outside the frame holds goes as the Variable that shares its box, which a step that
