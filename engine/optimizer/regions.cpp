@@ -304,7 +304,7 @@ private:
             if (code_[position].opcode == OP_CALL_FUNCTION) --position;  // to the sending of its argument
             const Instruction& looker = code_[position];
             wanted.add(looker.op1, true);
-            // What a call gave may be a reference, which the plain fetch lets go of before the next key is read.
+            // A key that a call gave may be a reference, which the plain fetch lets go of before it reads on.
             wanted.add(looker.op2,
                        !(releases_keys && reaches(looker.opcode)) || looker.op2.kind == OPERAND_VARIABLE);
         }
