@@ -25,13 +25,14 @@ bool holds_table(Frame& frame, std::uint32_t offset) {
     return location != nullptr && (*location)->has_table();
 }
 
-// The plain handlers lock the key's variable while they assign the element, so where that lets go of a table
-// which held the other holder of the key's reference, the lock keeps it a reference.
+// The plain handlers lock the key's variable while they assign the element, and give the lock up as they
+// come to assign the key. So where the element's assignment lets go of a table which held the other holder of
+// the key's reference, the lock keeps it a reference.
 [[gnu::noinline]] void assign_pair_locking_key(Frame& frame, Step* step, HeldElement& element, Fresh& key,
                                                ValueRef lock) {
     assign_at(frame, step->into, element);
-    assign_at(frame, step->number, key);
     lock.unlock();
+    assign_at(frame, step->number, key);
 }
 
 // The key's variable is created first, and assigned last.
