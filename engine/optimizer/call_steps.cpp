@@ -223,9 +223,26 @@ template <From from, Result result>
     return send_and_enter<from, result>(frame, step);
 }
 
+// Whether the Variable that a call or a read left in a slot can go on as its box: it is the only lock on the
+// box, which is no reference and not the unset variable's. Moving the box is then what take_stored does, and
+// the Variable needs no release.
+bool can_pass_on(const Variable& result) {
+    const Variable::Kind kind = result.kind();
+    return (kind == Variable::Kind::result || kind == Variable::Kind::snapshot) &&
+           !result.locked()->is_ref() && !is_uninitialized(*result.locked());
+}
+
 // A temporary's box comes from the cache, or else it is made apart, so that the usual way saves no registers.
+// So does a call's result that can go on as its box, as in `f(g())`.
 template <From from, Result result>
 Step* send_and_call(Frame& frame, Step* step) {
+    if constexpr (from == From::variable) {
+        Variable& sent = frame.at<Variable>(step->a.offset);
+        if (!can_pass_on(sent) || !executor.arguments.has_room(1)) [[unlikely]]
+            return send_and_call_slowly<from, result>(frame, step);
+        push_argument(std::move(sent.locked()));
+        return enter_known<result>(frame, step);
+    }
     if (from == From::temporary && !heap::has_cached_block(sizeof(Value))) [[unlikely]]
         return send_and_call_slowly<from, result>(frame, step);
     return send_and_enter<from, result>(frame, step);
@@ -364,9 +381,21 @@ Step* return_value(Frame& frame, Step* step) {
     return leave<leaving>(frame);
 }
 
-template <From from>
+template <From from, Leaving leaving = Leaving::usually_quickly>
 [[gnu::noinline]] Step* return_value_slowly(Frame& frame, Step* step) {
-    return return_value<from, Leaving::usually_quickly>(frame, step);
+    return return_value<from, leaving>(frame, step);
+}
+
+// A call's result that is returned at once, as in `return f()`, to a caller that keeps it in a Variable: the
+// box goes on as it is, without a call, so that the step saves no registers.
+template <Leaving leaving>
+Step* return_result(Frame& frame, Step* step) {
+    Variable& returned = frame.at<Variable>(step->a.offset);
+    if (frame.giving != Frame::Giving::variable || frame.result == nullptr || !can_pass_on(returned))
+        [[unlikely]]
+        return return_value_slowly<From::variable, leaving>(frame, step);
+    frame.result->put(Variable::result(std::move(returned.locked())));
+    return leave<leaving>(frame);
 }
 
 // A Value read in place that is no reference, returned to a caller that keeps it in a Variable, is shared as
@@ -498,6 +527,9 @@ Step* receive_default(Frame& frame, Step* step) {
 }
 
 StepHandler* return_handler(const Source& a, const Routine& routine) {
+    if (a.from == From::variable)
+        return leaves_quickly(a, routine) ? return_result<Leaving::usually_quickly>
+                                          : return_result<Leaving::generally>;
     if (!leaves_quickly(a, routine))
         return specialize(a, []<From from> { return return_value<from, Leaving::generally>; });
     if (a.from == From::location) return return_location;
