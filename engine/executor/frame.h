@@ -61,16 +61,15 @@ struct Frame {
 
     // Ends the running frame: a function's variables are released, and then its arguments.
     void leave() {
-        if (can_leave_quickly()) [[likely]]
-            return leave_quickly();
-        leave_generally();
+        if (!leave_quickly()) [[unlikely]]
+            leave_generally();
     }
 
-    // Whether the usual frame of a call is leaving: no Scope, and the locals are the parameters, bound to
-    // their arguments' boxes, none of which is freed with contents that it owns. leave_quickly then does what
-    // leave does, and calls nothing.
-    bool can_leave_quickly() const;
-    void leave_quickly();
+    // Leaves the usual frame of a call, without calling anything: no Scope, and the locals are the
+    // parameters, bound to their arguments' boxes, none of which is freed with contents that it owns. False
+    // for any other frame, whose pairs of parameter and argument from the last one that is not so are left to
+    // leave_generally.
+    bool leave_quickly();
     void leave_generally();
 
     // What is left to do for a frame that a bailout passes.
@@ -286,15 +285,26 @@ template <bool may_name_globals>
 // A bound parameter shares its argument's box, and the release of the local cannot free it, since the
 // argument still holds it. So the two loops of leave_generally come down to one step for each argument and
 // its local, the last one first, which leaves every box with the count and flag that they would, and frees it
-// at the same point among the others.
-[[gnu::always_inline]] inline bool Frame::can_leave_quickly() const {
-    const ValueRef* const locals = storage();
-    const ValueRef* const end = executor.arguments.top();
-    if (scope != nullptr || storage_end - locals != end - arguments) return false;
-    for (const ValueRef *local = locals, *argument = arguments; argument != end; ++local, ++argument) {
-        const Value* box = argument->get();
-        if (local->get() != box || (box->refcount() == 2 && box->owns_contents())) return false;
+// at the same point among the others. A pair whose box would be freed with its contents stops the steps: the
+// pairs ended so far have only counted down boxes that no other holder needs released, and freed boxes that
+// own nothing, so leave_generally releases the rest in its own order as if they had never been there.
+[[gnu::always_inline]] inline bool Frame::leave_quickly() {
+    ValueRef* local = storage_end;
+    ValueRef* argument = executor.arguments.top();
+    if (scope != nullptr || local - storage() != argument - arguments) [[unlikely]]
+        return false;
+    while (argument != arguments) {
+        const Value* box = argument[-1].get();
+        if (local[-1].get() != box || (box->refcount() == 2 && box->owns_contents())) [[unlikely]] {
+            storage_end = local;
+            executor.arguments.cut_back(argument);
+            return false;
+        }
+        ValueRef::end_two_holders(*--local, *--argument);
     }
+    executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
+    executor.frame = caller;
+    executor.arguments.cut_back(arguments);
     return true;
 }
 
@@ -305,14 +315,6 @@ template <bool may_name_globals>
         return leave_scope();
     std::destroy(storage(), storage_end);
     pop_arguments(arguments);
-}
-
-[[gnu::always_inline]] inline void Frame::leave_quickly() {
-    executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
-    executor.frame = caller;
-    for (ValueRef *local = storage_end, *argument = executor.arguments.top(); argument != arguments;)
-        ValueRef::end_two_holders(*--local, *--argument);
-    executor.arguments.cut_back(arguments);
 }
 
 }  // namespace kiv

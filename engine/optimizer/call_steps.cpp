@@ -277,28 +277,29 @@ Step* call_internal_function(Frame& frame, Step* step) {
 // that have $this among their locals often return one, leave the general way in the step itself.
 enum class Leaving { usually_quickly, generally };
 
-template <bool quickly>
-[[gnu::always_inline]] inline Step* leave_and_resume(Frame& frame) {
-    Step* resume = frame.resume;
-    Frame* caller = frame.caller;
-    if constexpr (quickly) {
-        frame.leave_quickly();
-    } else {
-        frame.leave_generally();
-    }
+[[gnu::always_inline]] inline Step* resume_caller(Frame* caller, Step* resume) {
     return resume != nullptr ? proceed(*caller, resume) : nullptr;
 }
 
+[[gnu::always_inline]] inline Step* leave_generally(Frame& frame) {
+    Step* resume = frame.resume;
+    Frame* caller = frame.caller;
+    frame.leave_generally();
+    return resume_caller(caller, resume);
+}
+
 [[gnu::noinline]] Step* leave_slowly(Frame& frame) {
-    return leave_and_resume<false>(frame);
+    return leave_generally(frame);
 }
 
 template <Leaving leaving>
 [[gnu::always_inline]] inline Step* leave(Frame& frame) {
-    if constexpr (leaving == Leaving::generally) return leave_and_resume<false>(frame);
-    if (!frame.can_leave_quickly()) [[unlikely]]
+    if constexpr (leaving == Leaving::generally) return leave_generally(frame);
+    Step* resume = frame.resume;
+    Frame* caller = frame.caller;
+    if (!frame.leave_quickly()) [[unlikely]]
         return leave_slowly(frame);
-    return leave_and_resume<true>(frame);
+    return resume_caller(caller, resume);
 }
 
 // A frame that gives a Value has a result slot. A temporary is moved into the result, and so needs no
