@@ -69,13 +69,14 @@ kiv_deferred_entry:
 )");
 
 namespace kiv {
-namespace {
 
 // The linker gathers the entries that KIV_DEFERRED_LIBRARY adds to their section, and names its bounds.
 [[gnu::visibility("hidden")]] extern DeferredLibrary* const first_listed[] asm(
     "__start_kiv_deferred_libraries");
 [[gnu::visibility("hidden")]] extern DeferredLibrary* const end_of_listed[] asm(
     "__stop_kiv_deferred_libraries");
+
+namespace {
 
 // What the shell and the dynamic loader give for a program that cannot be run.
 constexpr int exit_cannot_run = 127;
