@@ -38,3 +38,13 @@ if(KIV_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
     add_link_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# On x86-64 the C libraries of the modules are opened at the first call of one of their functions
+# (platform/deferred_library.h), and not linked; elsewhere they are linked. Not an option: the configure line
+# that the information page shows names the options.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(KIV_DEFERRED_LIBRARIES ON)
+    add_compile_definitions(KIV_DEFERRED_LIBRARIES=1)
+else()
+    set(KIV_DEFERRED_LIBRARIES OFF)
+endif()

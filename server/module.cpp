@@ -3,6 +3,7 @@
 #include "main/core_settings.h"
 #include "main/runtime.h"
 #include "main/version.h"
+#include "platform/deferred_library.h"
 #include "server/body_length.h"
 #include "server/directory_settings.h"
 #include "server/handlers.h"
@@ -36,7 +37,8 @@ void shut_down_with(apr_pool_t* pool) {
 
 // Runs in the parent process after each reading of the configuration: twice at the start, and at every
 // restart. The first reading at the start only checks the configuration, so the runtime waits for the one
-// that will serve, and tells the mistakes in kiv.ini once.
+// that will serve, and tells the mistakes in kiv.ini once. The libraries of the modules are loaded here, so
+// that the children share them and none of them pays for the load.
 int kiv_apache_module_init(apr_pool_t* configuration, apr_pool_t* /*log*/, apr_pool_t* /*temporary*/,
                            server_rec* /*server*/) {
     if (ap_state_query(AP_SQ_MAIN_STATE) == AP_SQ_MS_CREATE_PRE_CONFIG) return OK;
@@ -45,6 +47,7 @@ int kiv_apache_module_init(apr_pool_t* configuration, apr_pool_t* /*log*/, apr_p
     vorn_guard(
         [&] { status = kiv_runtime_startup(kiv_apache_server(), kiv_builtin_modules(), &apache_module); });
     if (status != Status::ok) return HTTP_INTERNAL_SERVER_ERROR;
+    load_deferred_libraries();
     if (core_settings->expose_kiv)
         ap_add_version_component(configuration, apr_psprintf(configuration, "Kiv/%s", kiv_version));
     return OK;

@@ -42,8 +42,12 @@ std::int64_t glyph_bytes(const FontHeader& header) {
     return product > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(product);
 }
 
-const gdFontPtr built_in[] = {gdFontGetTiny(), gdFontGetSmall(), gdFontGetMediumBold(), gdFontGetLarge(),
-                              gdFontGetGiant()};
+// Fonts 1 to 5. Asked for at the first use, since asking opens libgd.
+const gdFont& built_in(Long number) {
+    static const gdFontPtr fonts[] = {gdFontGetTiny(), gdFontGetSmall(), gdFontGetMediumBold(),
+                                      gdFontGetLarge(), gdFontGetGiant()};
+    return *fonts[number - 1];
+}
 
 // libgd's arithmetic (the range test and the glyph's offset) stays within int: it gets a font of this one
 // glyph. A font with an empty cell draws nothing, and libgd is not asked to loop over it.
@@ -160,10 +164,10 @@ GdFont::GdFont(const FontHeader& header, String glyphs) : glyphs_(std::move(glyp
 }
 
 const gdFont& kiv_gd_font_lookup(Long number, Resource<GdFont>& loaded) {
-    if (number >= 1 && number <= 5) return *built_in[number - 1];
-    if (number <= 0) return *built_in[0];
+    if (number >= 1 && number <= 5) return built_in(number);
+    if (number <= 0) return built_in(1);
     loaded = vorn_resource_find<GdFont>(number - loaded_font_base);
-    return loaded ? loaded->font() : *built_in[4];
+    return loaded ? loaded->font() : built_in(5);
 }
 
 void fn_imageloadfont(Call& call) {

@@ -6,8 +6,8 @@
 #include "engine/module/constants.h"
 #include "ext/gd/functions.h"
 #include "ext/gd/image.h"
-#include "ext/gd/library_errors.h"
 #include "ext/standard/images/gd_image_hook.h"
+#include "ext/standard/images/gd_library.h"
 #include "main/info_tables.h"
 
 namespace kiv {
@@ -22,7 +22,7 @@ HeldGdImage find_gd_image(const Call& call, size_t position) {
 
 // The format bits of imagetypes, and libgd's special colours, which the drawing functions take as colours.
 Status kiv_gd_startup(const ModuleEntry& /*module*/) {
-    kiv_gd_route_library_errors();
+    start_loaded_library(gd_library);
     gd_image_hook->find = find_gd_image;
     vorn_register_long_constants({
         {"IMG_GIF", 1},

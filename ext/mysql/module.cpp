@@ -8,6 +8,7 @@
 #include "engine/module/constants.h"
 #include "engine/module/directives.h"
 #include "engine/value/number_text.h"
+#include "ext/mysql/client_library.h"
 #include "ext/mysql/functions.h"
 #include "ext/mysql/links.h"
 #include "ext/mysql/settings.h"
@@ -41,8 +42,7 @@ void kiv_mysql_show_password(IniValue value) {
 }
 
 Status kiv_mysql_module_startup(const ModuleEntry& module) {
-    // Escaping reads the default character set, which only this sets.
-    if (mysql_library_init(0, nullptr, nullptr) != 0) return Status::failed;
+    if (!start_loaded_library(mariadb_library)) return Status::failed;
     MysqlSettings& settings = *mysql_settings;
     const Status registered = vorn_register_ini_entries(
         &module, {
@@ -73,7 +73,7 @@ Status kiv_mysql_module_startup(const ModuleEntry& module) {
 }
 
 void kiv_mysql_module_shutdown() {
-    mysql_library_end();
+    if (deferred_library_loaded(mariadb_library)) mysql_library_end();
 }
 
 void kiv_mysql_info(const ModuleEntry& module) {

@@ -1,13 +1,12 @@
 // The odbc module: its directives, constants, information section and life cycle.
 #include "ext/odbc/module.h"
 
-#include <dlfcn.h>
-
 #include <array>
 
 #include "engine/module/constants.h"
 #include "engine/module/directives.h"
 #include "engine/value/number_text.h"
+#include "ext/odbc/driver_manager.h"
 #include "ext/odbc/functions.h"
 #include "ext/odbc/interface.h"
 #include "ext/odbc/links.h"
@@ -40,13 +39,8 @@ void kiv_odbc_show_binmode(IniValue value) {
         kiv_output_write(modes[static_cast<size_t>(mode)]);
 }
 
-// The driver manager loads its configuration library with each driver and may drop it with the last one: then
-// the cache of the ini files that the library keeps is lost, a kilobyte or two at every connect. Held here,
-// the library stays for the process, and the cache with it.
-constexpr const char* configuration_library = "libodbcinst.so.2";
-
 Status kiv_odbc_module_startup(const ModuleEntry& module) {
-    dlopen(configuration_library, RTLD_NOW | RTLD_NODELETE);
+    start_loaded_library(odbc_library);
     OdbcSettings& settings = *odbc_settings;
     const Status registered = vorn_register_ini_entries(
         &module,

@@ -1,5 +1,6 @@
 """Starting, restarting and stopping the server, and requests that end badly."""
 
+import pathlib
 import time
 import unittest
 
@@ -113,6 +114,14 @@ class Server(unittest.TestCase):
             client = self.enterContext(server.connect())
             client.sendall(b"GET /endless.kiv HTTP/1.0\r\n\r\n")
             wait_until((server.site / "begun").exists, "the script to begin")
+
+    def test_the_parent_loads_the_libraries_of_the_modules_for_its_children(self):
+        libraries = ["gd", "freetype", "png16", "tiff", "pq", "mariadb", "odbc"]
+        with Apache() as server:
+            child = server.run('<?kiv echo getmypid();').text
+            for process in [server.process.pid, child]:
+                maps = pathlib.Path(f"/proc/{process}/maps").read_text()
+                self.assertEqual([name for name in libraries if f"/lib{name}.so" not in maps], [], process)
 
     def test_without_expose_kiv_nothing_names_it(self):
         with Apache("expose_kiv=0") as server:

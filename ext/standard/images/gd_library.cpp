@@ -1,4 +1,5 @@
-#include "ext/gd/library_errors.h"
+// libgd's functions that the modules call, and where its own messages go.
+#include "ext/standard/images/gd_library.h"
 
 #include <gd.h>
 #include <gd_errors.h>
@@ -42,10 +43,23 @@ const char* priority_label(int priority) {
     }
 }
 
+// Without this, libgd would write to standard error.
+bool route_library_errors() {
+    gdSetErrorMethod(log_library_error);
+    return true;
+}
+
 }  // namespace
 
-void kiv_gd_route_library_errors() {
-    gdSetErrorMethod(log_library_error);
-}
+KIV_DEFERRED_LIBRARY(gd_library, "libgd.so.3", route_library_errors, gdFontGetGiant, gdFontGetLarge,
+                     gdFontGetMediumBold, gdFontGetSmall, gdFontGetTiny, gdFree, gdImageBoundsSafe,
+                     gdImageChar, gdImageCharUp, gdImageColorAllocate, gdImageColorClosest,
+                     gdImageColorClosestHWB, gdImageColorDeallocate, gdImageColorExact, gdImageColorResolve,
+                     gdImageColorResolveAlpha, gdImageCopyResized, gdImageCreate, gdImageCreateFromGifCtx,
+                     gdImageCreateFromGifPtr, gdImageCreateFromJpegCtx, gdImageCreateFromPngCtx,
+                     gdImageCreateTrueColor, gdImageDestroy, gdImageGetPixel, gdImageGifPtr, gdImageInterlace,
+                     gdImageJpegPtr, gdImagePaletteCopy, gdImagePngPtr, gdImageSetBrush, gdImageSetPixel,
+                     gdImageSetStyle, gdImageSetTile, gdImageTrueColorToPalette, gdImageWBMPPtr,
+                     gdNewDynamicCtxEx, gdSetErrorMethod)
 
 }  // namespace kiv
