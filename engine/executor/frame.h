@@ -52,9 +52,9 @@ struct Frame {
     static Frame& enter_quickly(Frame& caller, Routine& routine, FunctionRecord& function,
                                 std::span<ValueRef> arguments, ValueRef object, Slot* result);
 
-    // The same for a call step that knows its callee's routine, which does not name $GLOBALS and whose
-    // parameters the call binds all: the last `count` arguments are the call's, there is no object, and the
-    // caller goes on at `resume`.
+    // The same for a call step that knows its callee's routine, which does not name $GLOBALS, whose
+    // parameters follow $this and whose parameters the call binds all: the last `count` arguments are the
+    // call's, there is no object, and the caller goes on at `resume`.
     static bool can_start_known(const Frame& caller, const Routine& routine);
     static Frame& enter_known(Frame& caller, Routine& routine, FunctionRecord& function, std::uint32_t count,
                               Slot* result, Giving giving, Step* resume);
@@ -248,7 +248,8 @@ template <bool may_name_globals>
 }
 
 // Each field is written once. With no object, $this stays unbound, the parameters take the storage from its
-// start, as start_function binds them, and the other locals are unbound.
+// start, as start_function binds them, and the other locals are unbound: none when the routine has only its
+// parameters, which end where the storage starts.
 [[gnu::always_inline]] inline Frame& Frame::enter_known(Frame& caller, Routine& routine,
                                                         FunctionRecord& function, std::uint32_t count,
                                                         Slot* result, Giving giving, Step* resume) {
@@ -271,11 +272,10 @@ template <bool may_name_globals>
     executor.frame = &frame;
 
     ValueRef** const locations = &frame.at<ValueRef*>(routine.locations_offset);
-    ValueRef** const parameters = locations + routine.first_parameter;
+    ValueRef** const parameters = locations + this_local + 1;
     ValueRef* const storage = frame.storage();
     locations[this_local] = unbound();
-    if (!routine.has_only_parameters)
-        std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
+    std::fill(parameters + bound, &frame.at<ValueRef*>(routine.storage_offset), unbound());
     for (std::uint32_t number = 0; number < bound; ++number)
         parameters[number] = std::construct_at(storage + number, ValueRef::holding(*arguments[number]));
     frame.storage_end = storage + bound;

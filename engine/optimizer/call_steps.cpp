@@ -175,10 +175,10 @@ template <Result result = Result::variable>
 // A step whose callee is there for good keeps the callee's routine and its entry step once it has entered it:
 // a routine, once made, stays with its function's code until the request ends, and so do its steps and their
 // entries. What can change between two calls, the interrupt, the depth and the room on the stacks, is asked
-// again each time. Only a routine that Frame::enter_known can lay out is kept; one that names $GLOBALS, or
-// has parameters that the call leaves unbound, is entered as before.
+// again each time. Only a routine that Frame::enter_known can lay out is kept; one that names $GLOBALS, whose
+// parameters do not follow $this, or that has parameters that the call leaves unbound, is entered as before.
 void keep_callee(Step* step, Routine& routine) {
-    if (routine.globals_local != no_local ||
+    if (routine.globals_local != no_local || routine.first_parameter != this_local + 1 ||
         routine.bound_parameters(step->number) != routine.direct_parameters || !routine.fast_code)
         return;
     step->callee = &routine;
