@@ -188,6 +188,16 @@ void Translator::test_integers() {
     if (handler != nullptr) before.run = handler;
 }
 
+// The newest step returns a temporary. If the step before it makes that temporary, as the last step of its
+// own region or as a looker of this one, that step may return it as well.
+void Translator::return_operation() {
+    const size_t count = output_.steps.size();
+    if (count < 2) return;
+    Step& operation = output_.steps[count - 2];
+    if (StepHandler* handler = returned_arithmetic_handler(operation, output_.steps[count - 1]))
+        operation.run = handler;
+}
+
 // The newest step tests and branches. If the step before it, in its region, counts what it tests against,
 // that step may do the work of both.
 void Translator::test_count() {
