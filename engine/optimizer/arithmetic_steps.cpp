@@ -551,13 +551,15 @@ StepHandler* for_products(const Step& first, const Step& second, Opcode outer, P
 // `return $a + $b` in a function whose locals are its parameters: an operation on two integers gives its
 // result to the caller and leaves, as the next step would with the temporary, which nothing else reads. The
 // operands are let go of first, as the operation's own step lets go of them. An overflow leaves the pair to
-// the two steps for this time, and any other operand for good.
+// the two steps for this time, and any other operand for good. A literal on the right is an integer.
 template <Opcode opcode, From first, From second>
 Step* arithmetic_and_return(Frame& frame, Step* step) {
-    constexpr StepHandler* alone = arithmetic<opcode, first, second, Into::temporary>;
+    constexpr bool by_integer = second == From::constant;
+    constexpr StepHandler* alone = by_integer ? arithmetic_by_integer<opcode, first, Into::temporary>
+                                              : arithmetic<opcode, first, second, Into::temporary>;
     Reader<first> a(frame, step->a);
     Reader<second> b(frame, step->b);
-    if (!a.can_peek() || !b.can_peek() || !a->is_long() || !b->is_long()) [[unlikely]] {
+    if (!a.can_peek() || !b.can_peek() || !a->is_long() || !(by_integer || b->is_long())) [[unlikely]] {
         step->run = alone;
         return alone(frame, step);
     }
@@ -570,8 +572,9 @@ Step* arithmetic_and_return(Frame& frame, Step* step) {
 
 template <Opcode opcode>
 StepHandler* arithmetic_and_return_for(const Step& operation) {
+    if (operation.b.from == From::constant && !operation.b.constant->is_long()) return nullptr;
     return specialize(operation.a, operation.b, []<From a, From b>() -> StepHandler* {
-        if constexpr (a == From::constant || b == From::constant) return nullptr;
+        if constexpr (a == From::constant) return nullptr;
         return arithmetic_and_return<opcode, a, b>;
     });
 }
