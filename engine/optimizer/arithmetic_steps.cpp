@@ -185,8 +185,8 @@ template <Opcode opcode, From first, Into into>
 Step* arithmetic_by_integer(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Long result = 0;
-    if (a.can_peek() && a->is_long() &&
-        on_longs<opcode, true>(a->as_long(), step->b.constant->as_long(), result)) [[likely]] {
+    if (a.can_peek() && a->is_long() && on_longs<opcode, true>(a->as_long(), step->b.integer, result))
+        [[likely]] {
         a.release_scalar();
         return deliver<into>(frame, step, result);
     }
@@ -564,7 +564,7 @@ Step* arithmetic_and_return(Frame& frame, Step* step) {
         return alone(frame, step);
     }
     Long result = 0;
-    if (!on_longs<opcode>(a->as_long(), b->as_long(), result)) [[unlikely]]
+    if (!on_longs<opcode>(a->as_long(), by_integer ? step->b.integer : b->as_long(), result)) [[unlikely]]
         return alone(frame, step);
     release_in_order<Owns::scalar>(a, b);
     return return_number(frame, result);

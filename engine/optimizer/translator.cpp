@@ -75,7 +75,11 @@ Step& Translator::emit_with_operands(const Instruction& instruction, std::uint32
 
 Source Translator::take_source(Operand operand) {
     if (operand.kind == OPERAND_UNUSED) return {};
-    if (operand.kind == OPERAND_CONSTANT) return {.constant = &routine_.code.literal(operand)};
+    if (operand.kind == OPERAND_CONSTANT) {
+        Source source{.constant = &routine_.code.literal(operand)};
+        if (source.constant->is_long()) source.integer = source.constant->as_long();
+        return source;
+    }
     if (std::optional<Source> source = std::exchange(borrowed_[operand.number], std::nullopt)) return *source;
     return {.offset = Frame::slot_offset(operand),
             .from = operand.kind == OPERAND_TEMPORARY ? From::temporary : From::variable,
