@@ -185,8 +185,8 @@ template <Opcode opcode, From first, Into into>
 Step* arithmetic_by_integer(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     Long result = 0;
-    if (a.can_peek() && a->is_long() &&
-        on_longs<opcode, true>(a->as_long(), step->b.constant->as_long(), result)) [[likely]] {
+    if (a.can_peek() && a->is_long() && on_longs<opcode, true>(a->as_long(), step->b.integer, result))
+        [[likely]] {
         a.release_scalar();
         return deliver<into>(frame, step, result);
     }
@@ -548,6 +548,37 @@ StepHandler* for_products(const Step& first, const Step& second, Opcode outer, P
                                 : by_operator.template operator()<Operands::two, Operands::two>();
 }
 
+// `return $a + $b` in a function whose locals are its parameters: an operation on two integers gives its
+// result to the caller and leaves, as the next step would with the temporary, which nothing else reads. The
+// operands are let go of first, as the operation's own step lets go of them. An overflow leaves the pair to
+// the two steps for this time, and any other operand for good. A literal on the right is an integer.
+template <Opcode opcode, From first, From second>
+Step* arithmetic_and_return(Frame& frame, Step* step) {
+    constexpr bool by_integer = second == From::constant;
+    constexpr StepHandler* alone = by_integer ? arithmetic_by_integer<opcode, first, Into::temporary>
+                                              : arithmetic<opcode, first, second, Into::temporary>;
+    Reader<first> a(frame, step->a);
+    Reader<second> b(frame, step->b);
+    if (!a.can_peek() || !b.can_peek() || !a->is_long() || !(by_integer || b->is_long())) [[unlikely]] {
+        step->run = alone;
+        return alone(frame, step);
+    }
+    Long result = 0;
+    if (!on_longs<opcode>(a->as_long(), by_integer ? step->b.integer : b->as_long(), result)) [[unlikely]]
+        return alone(frame, step);
+    release_in_order<Owns::scalar>(a, b);
+    return return_number(frame, result);
+}
+
+template <Opcode opcode>
+StepHandler* arithmetic_and_return_for(const Step& operation) {
+    if (operation.b.from == From::constant && !operation.b.constant->is_long()) return nullptr;
+    return specialize(operation.a, operation.b, []<From a, From b>() -> StepHandler* {
+        if constexpr (a == From::constant) return nullptr;
+        return arithmetic_and_return<opcode, a, b>;
+    });
+}
+
 }  // namespace
 
 StepHandler* arithmetic_handler(const Step& step, Into into) {
@@ -630,6 +661,20 @@ StepHandler* tested_integer_handler(const Step& operation, const Step& tester) {
     return for_integer_test(tester.instruction->opcode, [&]<Opcode test> {
         return opcode == OP_MODULO ? tested_by_integer<OP_MODULO, test> : tested_by_integer<OP_BIT_AND, test>;
     });
+}
+
+StepHandler* returned_arithmetic_handler(const Step& operation, const Step& returner) {
+    const bool returns_result =
+        returns_temporary_quickly(returner) && !returner.a.is_kept && returner.a.offset == operation.into;
+    if (!returns_result || operation.instruction->result.kind != OPERAND_TEMPORARY ||
+        operation.run != arithmetic_handler(operation, Into::temporary))
+        return nullptr;
+    switch (operation.instruction->opcode) {
+        case OP_ADD: return arithmetic_and_return_for<OP_ADD>(operation);
+        case OP_SUBTRACT: return arithmetic_and_return_for<OP_SUBTRACT>(operation);
+        case OP_MULTIPLY: return arithmetic_and_return_for<OP_MULTIPLY>(operation);
+        default: return nullptr;
+    }
 }
 
 StepHandler* increment_and_test_handler(const Step& increment, const Step& tester) {

@@ -115,7 +115,7 @@ template <Opcode opcode, From first>
 Step* compare_with_integer(Frame& frame, Step* step) {
     Reader<first> a(frame, step->a);
     if (a.can_peek() && a->is_long()) [[likely]] {
-        const bool outcome = holds<opcode>(compare_longs(a->as_long(), step->b.constant->as_long()));
+        const bool outcome = holds<opcode>(compare_longs(a->as_long(), step->b.integer));
         a.release_scalar();
         return branch(frame, step, outcome);
     }

@@ -537,6 +537,18 @@ StepHandler* return_handler(const Source& a, const Routine& routine) {
     return specialize(a, []<From from> { return return_value<from, Leaving::usually_quickly>; });
 }
 
+bool returns_temporary_quickly(const Step& returner) {
+    return returner.run == return_value<From::temporary, Leaving::usually_quickly>;
+}
+
+Step* return_number(Frame& frame, Long number) {
+    {
+        Value returned(number);
+        give_temporary(frame, returned);
+    }
+    return leave<Leaving::usually_quickly>(frame);
+}
+
 StepHandler* return_copy_handler(const Source& a, const Routine& routine) {
     if (!leaves_quickly(a, routine))
         return specialize(a, []<From from> { return return_copy<from, Leaving::generally>; });

@@ -119,6 +119,7 @@ void Translator::emit_core(const Region& region) {
         }
         case Form::return_value:
             emit_simple([&](Step& step) { return return_handler(step.a, routine_); });
+            return_operation();
             break;
     }
 }

@@ -32,6 +32,10 @@ StepHandler* tested_products_handler(const Step& first, const Step& second, cons
 // integer literal and branches: the handler that does both, or null.
 StepHandler* tested_integer_handler(const Step& operation, const Step& tester);
 
+// For an addition, subtraction or multiplication into a temporary whose step is followed by `returner`, which
+// returns that temporary: the handler that does both, or null.
+StepHandler* returned_arithmetic_handler(const Step& operation, const Step& returner);
+
 // ++ or -- of the location at `into`. The post forms first put a copy in the slot at `number`.
 StepHandler* increment_handler(Opcode opcode);
 
@@ -155,6 +159,12 @@ StepHandler* send_and_call_handler(const Source& a, bool takes_value);
 StepHandler receive_default;
 
 StepHandler* return_handler(const Source& a, const Routine& routine);
+
+// Whether the step returns its temporary a from a frame whose locals are its parameters.
+bool returns_temporary_quickly(const Step& returner);
+
+// What such a step does with a temporary that holds the number: the end of a step that returns what it makes.
+Step* return_number(Frame& frame, Long number);
 
 // Copies a, as copy_handler's step does, and returns the copy.
 StepHandler* return_copy_handler(const Source& a, const Routine& routine);

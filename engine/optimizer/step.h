@@ -24,7 +24,10 @@ enum class From : std::uint8_t {
 
 struct Source {
     const Value* constant = nullptr;
-    std::uint32_t offset = 0;  // from the start of the frame
+    union {
+        std::uint32_t offset = 0;  // from the start of the frame
+        Long integer;  // a constant's number, if it is an integer: read without following `constant`
+    };
     From from = From::constant;
     bool is_kept = false;  // the slot stays filled
 };

@@ -75,7 +75,11 @@ Step& Translator::emit_with_operands(const Instruction& instruction, std::uint32
 
 Source Translator::take_source(Operand operand) {
     if (operand.kind == OPERAND_UNUSED) return {};
-    if (operand.kind == OPERAND_CONSTANT) return {.constant = &routine_.code.literal(operand)};
+    if (operand.kind == OPERAND_CONSTANT) {
+        Source source{.constant = &routine_.code.literal(operand)};
+        if (source.constant->is_long()) source.integer = source.constant->as_long();
+        return source;
+    }
     if (std::optional<Source> source = std::exchange(borrowed_[operand.number], std::nullopt)) return *source;
     return {.offset = Frame::slot_offset(operand),
             .from = operand.kind == OPERAND_TEMPORARY ? From::temporary : From::variable,
@@ -186,6 +190,16 @@ void Translator::test_integers() {
     StepHandler* handler = before.region == tester.region ? tested_integer_handler(before, tester)
                                                           : increment_and_test_handler(before, tester);
     if (handler != nullptr) before.run = handler;
+}
+
+// The newest step returns a temporary. If the step before it makes that temporary, as the last step of its
+// own region or as a looker of this one, that step may return it as well.
+void Translator::return_operation() {
+    const size_t count = output_.steps.size();
+    if (count < 2) return;
+    Step& operation = output_.steps[count - 2];
+    if (StepHandler* handler = returned_arithmetic_handler(operation, output_.steps[count - 1]))
+        operation.run = handler;
 }
 
 // The newest step tests and branches. If the step before it, in its region, counts what it tests against,

@@ -25,6 +25,7 @@ private:
     void pair_with_product(Into into);
     void test_products();
     void test_integers();
+    void return_operation();
 
     // These give each operand once, in the place where its looker or its slot has it.
     Source take_source(Operand operand);
