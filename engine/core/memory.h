@@ -66,6 +66,32 @@ inline void efree(void* block, size_t size) noexcept {
     head = ::new (block) heap::FreeBlock{head};
 }
 
+// Frees blocks of one size one after another, with the head of their list in hand until the run ends, so
+// that each free stores only the link of its block. Nothing else may take or free a block of the size while
+// the run lasts.
+template <size_t size>
+class FreeRun {
+public:
+    FreeRun() noexcept {
+        if constexpr (heap::is_cached_size(size)) head_ = list();
+    }
+    ~FreeRun() {
+        if constexpr (heap::is_cached_size(size)) list() = head_;
+    }
+    FreeRun(const FreeRun&) = delete;
+    FreeRun& operator=(const FreeRun&) = delete;
+
+    void free(void* block) noexcept {
+        if constexpr (!heap::is_cached_size(size)) return heap::free_large(block);
+        head_ = ::new (block) heap::FreeBlock{head_};
+    }
+
+private:
+    static heap::FreeBlock*& list() { return heap::free_blocks[heap::size_class(size)]; }
+
+    heap::FreeBlock* head_ = nullptr;
+};
+
 [[nodiscard]] void* erealloc(void* block, size_t old_size, size_t new_size);
 
 // The sweep. Nothing that holds request memory may be touched afterwards.

@@ -293,14 +293,13 @@ template <bool may_name_globals>
     ValueRef* argument = executor.arguments.top();
     if (scope != nullptr || local - storage() != argument - arguments) [[unlikely]]
         return false;
-    while (argument != arguments) {
-        const Value* box = argument[-1].get();
-        if (local[-1].get() != box || (box->refcount() == 2 && box->owns_contents())) [[unlikely]] {
+    FreeRun<sizeof(Value)> freed;
+    for (; argument != arguments; --local, --argument) {
+        if (!ValueRef::end_two_holders(local[-1], argument[-1], freed)) [[unlikely]] {
             storage_end = local;
             executor.arguments.cut_back(argument);
             return false;
         }
-        ValueRef::end_two_holders(*--local, *--argument);
     }
     executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
     executor.frame = caller;
