@@ -45,6 +45,14 @@ void* allocate_small(size_t size);
 inline bool has_cached_block(size_t size) {
     return is_cached_size(size) && free_blocks[size_class(size)] != nullptr;
 }
+// A block that has_cached_block has just found, taken without a call.
+inline void* take_cached_block(size_t size) {
+    FreeBlock*& head = free_blocks[size_class(size)];
+    FreeBlock* block = head;
+    head = block->next;
+    return block;
+}
+
 void* allocate_large(size_t size);
 void free_large(void* block) noexcept;
 

@@ -289,15 +289,15 @@ template <bool may_name_globals>
 // pairs ended so far have only counted down boxes that no other holder needs released, and freed boxes that
 // own nothing, so leave_generally releases the rest in its own order as if they had never been there.
 [[gnu::always_inline]] inline bool Frame::leave_quickly() {
-    ValueRef* local = storage_end;
-    ValueRef* argument = executor.arguments.top();
-    if (scope != nullptr || local - storage() != argument - arguments) [[unlikely]]
+    ValueRef* const locals = storage();
+    const std::ptrdiff_t count = executor.arguments.top() - arguments;
+    if (scope != nullptr || storage_end - locals != count) [[unlikely]]
         return false;
     FreeRun<sizeof(Value)> freed;
-    for (; argument != arguments; --local, --argument) {
-        if (!ValueRef::end_two_holders(local[-1], argument[-1], freed)) [[unlikely]] {
-            storage_end = local;
-            executor.arguments.cut_back(argument);
+    for (std::ptrdiff_t number = count; number-- != 0;) {
+        if (!ValueRef::end_two_holders(locals[number], arguments[number], freed)) [[unlikely]] {
+            storage_end = locals + number + 1;
+            executor.arguments.cut_back(arguments + number + 1);
             return false;
         }
     }

@@ -61,6 +61,11 @@ public:
 
     static Value object(ClassEntry& object_class, Array&& properties);
 
+    // The contents of a Value that is then dropped as raw bytes, neither read nor destroyed again, as a
+    // step's temporary whose frame ends: unlike a move, this does not write the source's type.
+    struct Relocation {};
+    Value(Relocation, const Value& source) : payload_(source.payload_), type_(source.type_) {}
+
     // An array of what `source.copy()` would give, made in place.
     static Value copy_of_table(const Array& source);
 
