@@ -45,6 +45,14 @@ void* allocate_small(size_t size);
 inline bool has_cached_block(size_t size) {
     return is_cached_size(size) && free_blocks[size_class(size)] != nullptr;
 }
+// A block that has_cached_block has just found, taken without a call.
+inline void* take_cached_block(size_t size) {
+    FreeBlock*& head = free_blocks[size_class(size)];
+    FreeBlock* block = head;
+    head = block->next;
+    return block;
+}
+
 void* allocate_large(size_t size);
 void free_large(void* block) noexcept;
 
@@ -65,6 +73,32 @@ inline void efree(void* block, size_t size) noexcept {
     heap::FreeBlock*& head = heap::free_blocks[heap::size_class(size)];
     head = ::new (block) heap::FreeBlock{head};
 }
+
+// Frees blocks of one size one after another, with the head of their list in hand until the run ends, so
+// that each free stores only the link of its block. Nothing else may take or free a block of the size while
+// the run lasts.
+template <size_t size>
+class FreeRun {
+public:
+    FreeRun() noexcept {
+        if constexpr (heap::is_cached_size(size)) head_ = list();
+    }
+    ~FreeRun() {
+        if constexpr (heap::is_cached_size(size)) list() = head_;
+    }
+    FreeRun(const FreeRun&) = delete;
+    FreeRun& operator=(const FreeRun&) = delete;
+
+    void free(void* block) noexcept {
+        if constexpr (!heap::is_cached_size(size)) return heap::free_large(block);
+        head_ = ::new (block) heap::FreeBlock{head_};
+    }
+
+private:
+    static heap::FreeBlock*& list() { return heap::free_blocks[heap::size_class(size)]; }
+
+    heap::FreeBlock* head_ = nullptr;
+};
 
 [[nodiscard]] void* erealloc(void* block, size_t old_size, size_t new_size);
 

@@ -289,18 +289,17 @@ template <bool may_name_globals>
 // pairs ended so far have only counted down boxes that no other holder needs released, and freed boxes that
 // own nothing, so leave_generally releases the rest in its own order as if they had never been there.
 [[gnu::always_inline]] inline bool Frame::leave_quickly() {
-    ValueRef* local = storage_end;
-    ValueRef* argument = executor.arguments.top();
-    if (scope != nullptr || local - storage() != argument - arguments) [[unlikely]]
+    ValueRef* const locals = storage();
+    const std::ptrdiff_t count = executor.arguments.top() - arguments;
+    if (scope != nullptr || storage_end - locals != count) [[unlikely]]
         return false;
-    while (argument != arguments) {
-        const Value* box = argument[-1].get();
-        if (local[-1].get() != box || (box->refcount() == 2 && box->owns_contents())) [[unlikely]] {
-            storage_end = local;
-            executor.arguments.cut_back(argument);
+    FreeRun<sizeof(Value)> freed;
+    for (std::ptrdiff_t number = count; number-- != 0;) {
+        if (!ValueRef::end_two_holders(locals[number], arguments[number], freed)) [[unlikely]] {
+            storage_end = locals + number + 1;
+            executor.arguments.cut_back(arguments + number + 1);
             return false;
         }
-        ValueRef::end_two_holders(*--local, *--argument);
     }
     executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
     executor.frame = caller;

@@ -103,6 +103,11 @@ union Slot {
         std::construct_at(&temporary, std::move(value));
         mark_handed();
     }
+    // The same for a temporary that is then dropped as raw bytes.
+    void put_handed_relocated(const Value& value) {
+        std::construct_at(&temporary, Value::Relocation(), value);
+        mark_handed();
+    }
     void put_handed_copy(const Value& value) {
         std::construct_at(&temporary, value.copy());
         mark_handed();

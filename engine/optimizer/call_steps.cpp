@@ -295,20 +295,20 @@ enum class Leaving { usually_quickly, generally };
 template <Leaving leaving>
 [[gnu::always_inline]] inline Step* leave(Frame& frame) {
     if constexpr (leaving == Leaving::generally) return leave_generally(frame);
-    Step* resume = frame.resume;
-    Frame* caller = frame.caller;
     if (!frame.leave_quickly()) [[unlikely]]
         return leave_slowly(frame);
-    return resume_caller(caller, resume);
+    // The quick leave runs no script code, so the frame is as it was; read afterwards, its fields take no
+    // registers while the pairs are ended.
+    return resume_caller(frame.caller, frame.resume);
 }
 
 // A frame that gives a Value has a result slot. A temporary is moved into the result, and so needs no
-// release; nothing outside the frame has seen it.
+// release; nothing outside the frame has seen it, and nothing reads its slot again once the frame has left.
 [[gnu::always_inline]] inline void give_temporary(Frame& frame, Value& temporary) {
     if (frame.giving != Frame::Giving::variable) {
-        frame.result->put_handed(std::move(temporary));
+        frame.result->put_handed_relocated(temporary);
     } else if (frame.result != nullptr) {
-        frame.result->put(Variable::result(box_temporary(temporary)));
+        frame.result->put(Variable::result(ValueRef::adopt(new Value(Value::Relocation(), temporary))));
     } else {
         std::destroy_at(&temporary);
     }
@@ -332,7 +332,9 @@ template <Leaving leaving>
 }
 
 // A parameter of a function without $this lies where its argument does among the arguments, which is looked
-// at first.
+// at first. Without `searching`, false is "not known" where the rest of the arguments would have to be
+// searched.
+template <bool searching = true>
 [[gnu::always_inline]] inline bool is_frame_owned(Frame& frame, const ValueRef& local) {
     if (frame.scope != nullptr || &local < frame.storage() || &local >= frame.storage_end) return false;
     const std::uint32_t holders = local->refcount();
@@ -340,7 +342,7 @@ template <Leaving leaving>
     if (holders != 2) return false;
     const auto index = static_cast<size_t>(&local - frame.storage());
     if (index < frame.argument_count && frame.arguments[index].get() == local.get()) return true;
-    return is_held_by_an_argument(frame, local);
+    return searching && is_held_by_an_argument(frame, local);
 }
 
 // A Value that anything outside the frame holds goes as the Variable that shares its box, which a step that
@@ -387,6 +389,22 @@ template <From from, Leaving leaving = Leaving::usually_quickly>
     return return_value<from, leaving>(frame, step);
 }
 
+// `return <temporary>` from a frame that is usually left quickly. Boxing the temporary from the allocator's
+// cache, or handing it over, calls nothing, so that the step saves no registers; a caller that drops the
+// result, or an empty cache, goes the way of return_value.
+Step* return_temporary(Frame& frame, Step* step) {
+    Value& temporary = frame.at<Value>(step->a.offset);
+    if (frame.giving != Frame::Giving::variable) {
+        frame.result->put_handed_relocated(temporary);
+    } else if (frame.result != nullptr && heap::has_cached_block(sizeof(Value))) [[likely]] {
+        Value* box = ::new (heap::take_cached_block(sizeof(Value))) Value(Value::Relocation(), temporary);
+        frame.result->put(Variable::result(ValueRef::adopt(box)));
+    } else {
+        return return_value_slowly<From::temporary>(frame, step);
+    }
+    return leave<Leaving::usually_quickly>(frame);
+}
+
 // A call's result that is returned at once, as in `return f()`, to a caller that keeps it in a Variable: the
 // box goes on as it is, without a call, so that the step saves no registers.
 template <Leaving leaving>
@@ -395,7 +413,8 @@ Step* return_result(Frame& frame, Step* step) {
     if (frame.giving != Frame::Giving::variable || frame.result == nullptr || !can_pass_on(returned))
         [[unlikely]]
         return return_value_slowly<From::variable, leaving>(frame, step);
-    frame.result->put(Variable::result(std::move(returned.locked())));
+    // The slot ends with the frame, so the box is taken without emptying it.
+    frame.result->put(Variable::result(ValueRef::adopt(returned.locked().get())));
     return leave<leaving>(frame);
 }
 
@@ -407,7 +426,8 @@ Step* return_location(Frame& frame, Step* step) {
         return return_value_slowly<From::location>(frame, step);
     if (frame.giving == Frame::Giving::variable) {
         if (frame.result != nullptr) frame.result->put(Variable::result(stored));
-    } else if (frame.giving == Frame::Giving::value_if_unseen && is_frame_owned(frame, stored)) {
+    } else if (frame.giving == Frame::Giving::value_if_unseen && !stored->owns_contents() &&
+               is_frame_owned<false>(frame, stored)) {
         frame.result->put_handed_copy(*stored);
     } else {
         return return_value_slowly<From::location>(frame, step);
@@ -534,6 +554,7 @@ StepHandler* return_handler(const Source& a, const Routine& routine) {
     if (!leaves_quickly(a, routine))
         return specialize(a, []<From from> { return return_value<from, Leaving::generally>; });
     if (a.from == From::location) return return_location;
+    if (a.from == From::temporary) return return_temporary;
     return specialize(a, []<From from> { return return_value<from, Leaving::usually_quickly>; });
 }
 

@@ -61,6 +61,11 @@ public:
 
     static Value object(ClassEntry& object_class, Array&& properties);
 
+    // The contents of a Value that is then dropped as raw bytes, neither read nor destroyed again, as a
+    // step's temporary whose frame ends: unlike a move, this does not write the source's type.
+    struct Relocation {};
+    Value(Relocation, const Value& source) : payload_(source.payload_), type_(source.type_) {}
+
     // An array of what `source.copy()` would give, made in place.
     static Value copy_of_table(const Array& source);
 
@@ -284,18 +289,23 @@ public:
         if (--value->refcount_ == 0) efree(value, sizeof(Value));
     }
 
-    // Ends two holders of one box as their destructors one after the other would, in one step: the first only
-    // counts down, since the second still holds the box. The box must own nothing unless it has other
-    // holders, so that at most the box is freed, without a call. Neither destructor may run afterwards.
-    static void end_two_holders(ValueRef& first, ValueRef& second) noexcept {
+    // Ends two holders of one box as their destructors one after the other would, in one step, if it can be
+    // done without a call: both hold the same box, and it owns nothing unless it has other holders, so that
+    // at most the box is freed, into `freed`. The first only counts down, since the second still holds the
+    // box. False, with nothing changed, for any other pair; else neither destructor may run afterwards.
+    static bool end_two_holders(ValueRef& first, ValueRef& second, FreeRun<sizeof(Value)>& freed) noexcept {
         Value* value = first.value_;
-        assert(value != nullptr && second.value_ == value && value->refcount_ >= 2);
-        assert(value->refcount_ > 2 || !value->owns_contents());
-        static_cast<void>(second);
+        if (second.value_ != value) return false;
+        assert(value != nullptr && value->refcount_ >= 2);
         const std::uint32_t left = value->refcount_ - 2;
+        if (left == 0) {
+            if (value->owns_contents()) return false;
+            freed.free(value);
+            return true;
+        }
         value->refcount_ = left;
-        if (left == 0) return efree(value, sizeof(Value));
         if (left == 1 && !value->is_object()) value->is_ref_ = false;
+        return true;
     }
 
     static ValueRef adopt(Value* counted) {
