@@ -559,13 +559,23 @@ StepHandler* return_handler(const Source& a, const Routine& routine) {
 }
 
 bool returns_temporary_quickly(const Step& returner) {
-    return returner.run == return_value<From::temporary, Leaving::usually_quickly>;
+    return returner.run == return_temporary;
 }
 
+[[gnu::noinline]] Step* return_number_slowly(Frame& frame, Long number) {
+    if (frame.result != nullptr) frame.result->put(Variable::result(ValueRef::adopt(new Value(number))));
+    return leave<Leaving::usually_quickly>(frame);
+}
+
+// What return_temporary does with the temporary that would have held the number.
 Step* return_number(Frame& frame, Long number) {
-    {
-        Value returned(number);
-        give_temporary(frame, returned);
+    if (frame.giving != Frame::Giving::variable) {
+        frame.result->put_handed(Value(number));
+    } else if (frame.result != nullptr && heap::has_cached_block(sizeof(Value))) [[likely]] {
+        Value* box = ::new (heap::take_cached_block(sizeof(Value))) Value(number);
+        frame.result->put(Variable::result(ValueRef::adopt(box)));
+    } else {
+        return return_number_slowly(frame, number);
     }
     return leave<Leaving::usually_quickly>(frame);
 }
