@@ -4,6 +4,7 @@
 
 #include <array>
 #include <climits>
+#include <utility>
 
 #include "engine/core/host.h"
 #include "engine/module/directives.h"
@@ -20,6 +21,20 @@ constexpr auto no_value = std::nullopt;
 
 IniDefinition flag(const char* name, const char* initial, IniAccess access, bool& field) {
     return {name, initial, access, vorn_ini_store_bool(field), vorn_ini_show_on_off};
+}
+
+// A script can change these two flags for its request, which then starts again from the directive, read as a
+// number of any base where a change reads only the low byte of a decimal one: "0x10" and "256" start a
+// request on but turn the flag off when they are set. The handler keeps both readings, since it runs at every
+// change of the directive's value, so that a request needs no search for it.
+IniDefinition starting_flag(const char* name, const char* initial, bool& field, bool& at_start) {
+    IniHandler store = vorn_ini_store_bool(field);
+    return {name, initial, all,
+            [store = std::move(store), &at_start](IniValue value, IniStage stage) {
+                at_start = read_long(value.value_or(""), 0).value != 0;
+                return store(value, stage);
+            },
+            vorn_ini_show_on_off};
 }
 
 IniDefinition integer(const char* name, const char* initial, IniAccess access, Long& field) {
@@ -77,11 +92,12 @@ void kiv_register_core_directives() {
         flag("html_errors", "1", system, core.html_errors),
         flag("xmlrpc_errors", "0", system, core.xmlrpc_errors),
         integer("xmlrpc_error_number", "0", all, core.xmlrpc_error_number),
-        flag("ignore_user_abort", "0", all, core.ignore_user_abort),
+        starting_flag("ignore_user_abort", "0", core.ignore_user_abort, core.ignore_user_abort_at_start),
         flag("implicit_flush", "0", not_script, core.implicit_flush),
         flag("log_errors", "0", all, core.log_errors),
         flag("magic_quotes_gpc", "1", all, core.magic_quotes_gpc),
-        flag("magic_quotes_runtime", "0", all, core.magic_quotes_runtime),
+        starting_flag("magic_quotes_runtime", "0", core.magic_quotes_runtime,
+                      core.magic_quotes_runtime_at_start),
         flag("magic_quotes_sybase", "0", all, core.magic_quotes_sybase),
         integer("output_buffering", "0", not_script, core.output_buffering),
         text("output_handler", no_value, not_script, core.output_handler),

@@ -24,6 +24,7 @@ struct CoreSettings {
     // Request input
     bool magic_quotes_gpc = false;
     bool magic_quotes_runtime = false;
+    bool magic_quotes_runtime_at_start = false;  // what each request starts with: see starting_flag
     bool magic_quotes_sybase = false;
     bool register_globals = false;
     bool register_argc_argv = false;
@@ -41,6 +42,7 @@ struct CoreSettings {
     bool implicit_flush = false;
     bool expose_kiv = false;
     bool ignore_user_abort = false;
+    bool ignore_user_abort_at_start = false;
     Long output_buffering = 0;
     std::string output_handler;
     std::string default_mimetype;

@@ -47,6 +47,7 @@ void set_reading(Call& call) {
     if (!call.expect_at_least(2)) return;
     if (!call[0].is_resource() && call[0].to_long() == 0) {
         (*odbc_settings).*default_setting = call.integer(1);
+        odbc_settings->defaults_changed_by_script = true;
         return call.returns(true);
     }
     const Resource<OdbcResult> result = odbc_result_argument(call, 0);

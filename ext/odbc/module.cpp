@@ -2,6 +2,7 @@
 #include "ext/odbc/module.h"
 
 #include <array>
+#include <utility>
 
 #include "engine/module/constants.h"
 #include "engine/module/directives.h"
@@ -121,6 +122,7 @@ Status kiv_odbc_module_startup(const ModuleEntry& module) {
 
 // A script's odbc_binmode(0, ...) and odbc_longreadlen(0, ...) last until the end of its request.
 Status kiv_odbc_request_startup() {
+    if (!std::exchange(odbc_settings->defaults_changed_by_script, false)) return Status::ok;
     odbc_settings->default_lrl = vorn_parse_size(vorn_ini_get_string(long_read_directive).value_or(""));
     odbc_settings->default_binmode = vorn_parse_size(vorn_ini_get_string(binary_mode_directive).value_or(""));
     return Status::ok;

@@ -17,6 +17,9 @@ struct OdbcSettings {
     Long max_links = -1;
     Long default_lrl = 4096;   // what new results take as their long-read length
     Long default_binmode = 1;  // and as their binary mode
+    // Set when a script changed the two defaults, which last for its request alone. Otherwise they hold the
+    // directives' values, since the directives' handlers store every change of them.
+    bool defaults_changed_by_script = false;
     // Shown on the information page; connects always name their data source, user and password.
     std::optional<std::string> default_db;
     std::optional<std::string> default_user;

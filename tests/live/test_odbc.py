@@ -195,8 +195,9 @@ class Values(OdbcTest):
         read = 'echo strlen(odbc_result(odbc_exec($l, "SELECT body FROM t WHERE id = 1"), 1)), " ";'
         output = self.run_odbc("odbc_longreadlen(0, 11); odbc_binmode(0, 2);" + read +
                                'echo bin2hex(odbc_result(odbc_exec($l, "SELECT data FROM t WHERE id = 1"), 1)), " ";',
-                               read + 'echo bin2hex(odbc_result(odbc_exec($l, "SELECT data FROM t WHERE id = 1"), 1));')
-        self.assertEqual(output, "10 303066663431 4095 00ff41")
+                               read + 'echo bin2hex(odbc_result(odbc_exec($l, "SELECT data FROM t WHERE id = 1"), 1));',
+                               'echo " "; ini_set("odbc.defaultlrl", "7");' + read, read)
+        self.assertEqual(output, "10 303066663431 4095 00ff41 6 4095")
 
     def test_long_column_names_and_names_that_differ_in_case(self):
         name = "n" * 63

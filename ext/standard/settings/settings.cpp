@@ -41,8 +41,9 @@ void kiv_register_settings_constants() {
 }
 
 void kiv_settings_request_startup() {
-    core_settings->magic_quotes_runtime = vorn_ini_get_long("magic_quotes_runtime") != 0;
-    core_settings->ignore_user_abort = vorn_ini_get_long("ignore_user_abort") != 0;
+    CoreSettings& core = *core_settings;
+    core.magic_quotes_runtime = core.magic_quotes_runtime_at_start;
+    core.ignore_user_abort = core.ignore_user_abort_at_start;
 }
 
 void fn_constant(Call& call) {
