@@ -18,6 +18,10 @@ constexpr const char* filter_name = "KIV_BODY_LENGTH";
 constexpr auto filter_type = static_cast<ap_filter_type>(AP_FTYPE_PROTOCOL - 1);
 constexpr apr_size_t unknown_length = static_cast<apr_size_t>(-1);
 
+// What registering gave, for each reading of the configuration, which registers the hooks afresh. Adding by
+// it spares the search by name.
+constinit ap_filter_rec_t* registered_filter = nullptr;
+
 struct BodyLength {
     apr_off_t announced = 0;
     apr_off_t passed = 0;
@@ -91,11 +95,11 @@ apr_status_t hold_to_length(ap_filter_t* filter, apr_bucket_brigade* brigade) {
 }  // namespace
 
 void kiv_apache_register_body_length_filter() {
-    ap_register_output_filter(filter_name, hold_to_length, nullptr, filter_type);
+    registered_filter = ap_register_output_filter(filter_name, hold_to_length, nullptr, filter_type);
 }
 
 void kiv_apache_hold_body_to_length(request_rec& request) {
-    ap_add_output_filter(filter_name, nullptr, &request, request.connection);
+    ap_add_output_filter_handle(registered_filter, nullptr, &request, request.connection);
 }
 
 }  // namespace kiv

@@ -17,6 +17,9 @@ namespace {
 
 enum class Content { script, source, html, other };
 
+// Found once the server has registered every filter, at each reading of the configuration.
+constinit const ap_filter_rec_t* byte_range_filter = nullptr;
+
 // Under AddType, Apache names the handler after the content type.
 Content content_of(const request_rec& request) {
     const std::string_view handler = text_or_empty(request.handler);
@@ -80,6 +83,13 @@ int kiv_apache_run_request(request_rec& request, Content content) {
     return answer_after_run(request);
 }
 
+// As ap_remove_output_filter_byhandle does, without its search for the handle: the first of the kind goes.
+void remove_output_filter(ap_filter_t* filters, const ap_filter_rec_t* kind) {
+    for (ap_filter_t* filter = filters; filter != nullptr; filter = filter->next) {
+        if (filter->frec == kind) return ap_remove_output_filter(filter);
+    }
+}
+
 void prepare_response(request_rec& request) {
     if (apache_settings->last_modified != 0) {
         ap_update_mtime(&request, request.finfo.mtime);
@@ -92,7 +102,7 @@ void prepare_response(request_rec& request) {
     // A Range header must not cut what a script prints. A sub-request's body is framed by the request that
     // includes it.
     if (request.main == nullptr) {
-        ap_remove_output_filter_byhandle(request.output_filters, "BYTERANGE");
+        remove_output_filter(request.output_filters, byte_range_filter);
         kiv_apache_hold_body_to_length(request);
     }
 }
@@ -151,6 +161,10 @@ int handle_nested(request_rec& request, Content content) {
 }
 
 }  // namespace
+
+void kiv_apache_find_filters() {
+    byte_range_filter = ap_get_output_filter_handle("BYTERANGE");
+}
 
 int kiv_apache_handler(request_rec* request) {
     const Content content = content_of(*request);

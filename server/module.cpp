@@ -41,6 +41,7 @@ void shut_down_with(apr_pool_t* pool) {
 // that the children share them and none of them pays for the load.
 int kiv_apache_module_init(apr_pool_t* configuration, apr_pool_t* /*log*/, apr_pool_t* /*temporary*/,
                            server_rec* /*server*/) {
+    kiv_apache_find_filters();
     if (ap_state_query(AP_SQ_MAIN_STATE) == AP_SQ_MS_CREATE_PRE_CONFIG) return OK;
     shut_down_with(configuration);
     Status status = Status::failed;
