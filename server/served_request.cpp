@@ -55,6 +55,12 @@ public:
         return true;
     }
 
+    // Neither text needs a copy, and the name is none of the two that take_header treats apart.
+    bool take_lasting_field(const char* name, const char* value) override {
+        apr_table_setn(record().headers_out, name, value);
+        return true;
+    }
+
     // Apache sends the block with the first bytes that leave its buffers. Its body is held to the length.
     Status send_headers(const ResponseHeaders& response) override {
         record().status = response.response_code;

@@ -37,9 +37,9 @@ void start_configured_buffering() {
 }
 
 // The same for every response, so made once.
-const std::string& powered_by_header() {
-    static const std::string line = std::string("X-Powered-By: Kiv/") + kiv_version;
-    return line;
+const char* powered_by_value() {
+    static const std::string value = std::string("Kiv/") + kiv_version;
+    return value.c_str();
 }
 
 void activate() {
@@ -47,7 +47,7 @@ void activate() {
     request_state->active = true;
     kiv_error_log_activate();
     kiv_post_activate();
-    if (core_settings->expose_kiv) kiv_response_field_add(powered_by_header());
+    if (core_settings->expose_kiv) kiv_response_field_add("X-Powered-By", powered_by_value());
     start_configured_buffering();
     kiv_register_request_arrays();
     vorn_activate_modules();

@@ -152,9 +152,10 @@ Status kiv_response_header_add(std::string_view line, bool replace) {
     return Status::ok;
 }
 
-Status kiv_response_field_add(std::string_view line) {
+Status kiv_response_field_add(const char* name, const char* value) {
     if (response->sent) return refuse_late_header();
-    ResponseHeader header{line};
+    if (server_module->take_lasting_field(name, value)) return Status::ok;
+    ResponseHeader header{String::concat({name, ": ", value})};
     if (!server_module->take_header(header)) keep(std::move(header));
     return Status::ok;
 }

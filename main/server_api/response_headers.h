@@ -43,8 +43,8 @@ ResponseHeaders& kiv_response_headers();
 Status kiv_response_header_add(std::string_view line, bool replace = true);
 
 // For a field that the runtime adds before the script runs, well formed and of a name that none of those
-// rules concerns, so that it goes to the server as it is.
-Status kiv_response_field_add(std::string_view line);
+// rules concerns, so that it goes to the server as it is. The two texts last as long as the process.
+Status kiv_response_field_add(const char* name, const char* value);
 
 // From now on the runtime recodes the body, as compression does, so that no length that the script announced
 // or will announce holds for it. `length` is that of the recoded body, when it is known.

@@ -32,6 +32,9 @@ public:
     // True when the server keeps the header itself. The others gather in ResponseHeaders::headers.
     virtual bool take_header(const ResponseHeader& /*header*/) { return false; }
 
+    // The same for a field of the runtime's own, whose name and value last as long as the process.
+    virtual bool take_lasting_field(const char* /*name*/, const char* /*value*/) { return false; }
+
     virtual Status send_headers(const ResponseHeaders& response) = 0;
 
     // Fills the buffer as far as the body goes, and answers the count. Once all that arrived has been given,
