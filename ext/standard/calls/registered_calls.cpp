@@ -47,12 +47,14 @@ void report_missing(const String& name) {
 
 // A function that ends the script skips the rest.
 void kiv_run_shutdown_functions() {
-    for (auto& entry : *shutdown_functions) {
+    HashTable<UserCallbackEntry>* const functions = shutdown_functions.if_used();
+    if (functions == nullptr) return;
+    for (auto& entry : *functions) {
         const Value& callable = *entry.value.callable;
         if (!entry.value.run())
             report_missing(name_to_report(callable).value_or(vorn_callable_name(callable)));
     }
-    shutdown_functions->clear();
+    functions->clear();
 }
 
 void kiv_run_tick_functions(Long /*interval*/) {
