@@ -147,11 +147,14 @@ void* erealloc(void* block, size_t old_size, size_t new_size) {
     return moved;
 }
 
+// Most requests keep no large block, and kept_bytes counts every one that waits.
 void vorn_release_request_memory() {
-    for (MemoryBlockHeader*& kept : kept_blocks) {
-        while (kept != nullptr) std::free(std::exchange(kept, kept->next));
+    if (kept_bytes != 0) {
+        for (MemoryBlockHeader*& kept : kept_blocks) {
+            while (kept != nullptr) std::free(std::exchange(kept, kept->next));
+        }
+        kept_bytes = 0;
     }
-    kept_bytes = 0;
     for (MemoryBlockHeader* header = ring.next; header != &ring; ++swept_blocks) {
         std::free(std::exchange(header, header->next));
     }
