@@ -141,10 +141,11 @@ RequestInfo kiv_apache_fill_request_info(request_rec& request) {
         .request_uri = request.uri,
         .translated_path = request.filename,
         .cookie_header = text_or_empty(apr_table_get(request.subprocess_env, "HTTP_COOKIE")),
-        .content_type = optional_text(apr_table_get(request.subprocess_env, "CONTENT_TYPE")),
         .content_length = clamp_to_long(request.remaining),
         .response_code = request.status,
     };
+    if (info.is_post())
+        info.content_type = optional_text(apr_table_get(request.subprocess_env, "CONTENT_TYPE"));
     if (request.finfo.filetype == APR_REG) info.script_size = request.finfo.size;
     read_basic_credentials(request, info);
     return info;

@@ -79,7 +79,7 @@ const PostContentType* find_type(std::string_view content_type) {
 
 void kiv_post_activate() {
     const RequestInfo& info = request_state->info;
-    if (info.method != "POST") return;
+    if (!info.is_post()) return;
     const bool wants_raw = core_settings->always_populate_raw_post_data;
     if (info.content_type) {
         body->type = find_type(*info.content_type);

@@ -19,13 +19,14 @@ struct RequestInfo {
     std::string_view translated_path;   // the script's file
     std::optional<size_t> script_size;  // if the server has seen that it is a regular file
     std::string_view cookie_header;
-    std::optional<std::string_view> content_type;
-    Long content_length = 0;  // saturated
+    std::optional<std::string_view> content_type;  // needed for a POST alone, whose body is read by it
+    Long content_length = 0;                       // saturated
     std::optional<std::string_view> auth_user;
     std::optional<std::string_view> auth_password;
     Long response_code = 200;  // until the script sets another
 
     bool header_only() const { return method == "HEAD"; }
+    bool is_post() const { return method == "POST"; }
 };
 
 struct RequestState {
