@@ -106,6 +106,8 @@ class Server(unittest.TestCase):
                 server.set_ini(f"precision={precision}")
                 server.restart_gracefully()
                 wait_until(lambda: server.run('<?kiv echo ini_get("precision");').text == precision, "the new setting")
+            # The filters that each request adds or removes are those of the configuration read last.
+            self.assertEqual(server.run("0123456789", headers={"Range": "bytes=2-4"}).text, "0123456789")
             server.write("go", "")
             self.assertTrue(client.makefile("rb").read().endswith(b"\r\n\r\n3"))
 
