@@ -49,7 +49,7 @@ Status kiv_pgsql_module_startup(const ModuleEntry& module) {
 
 Status kiv_pgsql_request_startup() {
     pgsql_log_notices();
-    pgsql_notices->last.reset();
+    if (PgsqlNotices* notices = pgsql_notices.if_used()) notices->last.reset();
     return Status::ok;
 }
 

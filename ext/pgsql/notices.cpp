@@ -21,7 +21,7 @@ void pgsql_record_notice(void* /*unused*/, const char* message) noexcept {
 
 void pgsql_log_notices() {
     PgsqlNotices* notices = pgsql_notices.if_used();
-    if (notices == nullptr) return;
+    if (notices == nullptr || notices->unlogged.empty()) return;
     for (std::string_view message : std::exchange(notices->unlogged, {})) {
         while (message.ends_with('\n')) message.remove_suffix(1);
         kiv_log_error_line(message);
