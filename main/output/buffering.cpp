@@ -90,8 +90,10 @@ bool can_drain() {
 
 }  // namespace
 
+// A stack that was never made is empty, and the end of a request that opened no level leaves it unmade.
 std::span<const OutputBuffer> kiv_output_buffers() {
-    return stack->levels;
+    const BufferStack* used = stack.if_used();
+    return used != nullptr ? std::span<const OutputBuffer>(used->levels) : std::span<const OutputBuffer>();
 }
 
 bool kiv_output_buffer_append(std::string_view bytes) {
@@ -161,7 +163,7 @@ void kiv_output_buffer_end_all(Delivery delivery) {
 }
 
 void kiv_output_buffer_drop_all() {
-    *stack = {};
+    if (BufferStack* used = stack.if_used()) *used = {};
 }
 
 void kiv_output_abandon_handler() {
