@@ -1,24 +1,28 @@
 #include "server/body_writes.h"
 
-#include <strings.h>
-
 namespace kiv {
 namespace {
 
-// Apache's buffer and the filter that stands in for it have the lowest type of all, so either goes first
-// unless a filter of that type is there already.
-constexpr auto lowest_filter_type = static_cast<ap_filter_type>(AP_FTYPE_RESOURCE - 10);
 constexpr const char* tail_filter_name = "KIV_BODY_TAIL";
+constinit const ap_filter_rec_t* apache_buffer_filter = nullptr;
 constinit ap_filter_rec_t* tail_filter = nullptr;
 
 bool is_apache_buffer(const ap_filter_t* filter) {
-    return filter != nullptr && strcasecmp(filter->frec->name, "OLD_WRITE") == 0;
+    return filter != nullptr && filter->frec == apache_buffer_filter;
 }
 
-// As Apache places a request's filter of the lowest type.
+// Made by an earlier write, perhaps of the request that this one is a sub-request of.
+bool chain_has_apache_buffer(const request_rec& request) {
+    for (const ap_filter_t* filter = request.output_filters; filter != nullptr; filter = filter->next) {
+        if (is_apache_buffer(filter)) return true;
+    }
+    return false;
+}
+
+// As Apache places a new filter of the type of its buffer, the lowest of all.
 bool would_go_first(const request_rec& request) {
     const ap_filter_t* const first = request.output_filters;
-    return first == nullptr || first->frec->ftype > lowest_filter_type || first->r != &request;
+    return first == nullptr || first->frec->ftype > apache_buffer_filter->ftype || first->r != &request;
 }
 
 // The held bytes go before whatever passes first, which is the end of the response, as they would from
@@ -33,22 +37,22 @@ apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
 
 }  // namespace
 
+// The core registers its filters before any module's.
 void BodyWrites::register_filter() {
-    tail_filter = ap_register_output_filter(tail_filter_name, pass_tail, nullptr, lowest_filter_type);
+    apache_buffer_filter = ap_get_output_filter_handle("OLD_WRITE");
+    tail_filter =
+        ap_register_output_filter(tail_filter_name, pass_tail, nullptr, apache_buffer_filter->ftype);
 }
 
-// Apache buffers the writes in a filter that it puts first on the first write, but passes each write on at
-// once if another filter stands before that one.
-bool BodyWrites::apache_buffers_writes(const request_rec& request) const {
-    return apache_has_buffer_ ? is_apache_buffer(request.output_filters) : would_go_first(request);
-}
-
-// The first write shows whether Apache buffers them; one that does not fit passes down with all that is held.
+// At the first write Apache has no buffer yet, and would put one first, unless a filter of its type stood
+// there. A buffer that an earlier write made may hold bytes already, so every write then goes to it. A write
+// that does not fit passes down with all that is held.
 bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
     if (direct_) {
-        if (apache_holds_ == 0 && apache_buffers_writes(request)) {
-            direct_ = false;
-            return write(request, bytes);
+        if (apache_holds_ == 0 && !apache_has_buffer_) {
+            apache_has_buffer_ = chain_has_apache_buffer(request);
+            direct_ = apache_has_buffer_ || !would_go_first(request);
+            if (!direct_) return write(request, bytes);
         }
         return write_through(request, bytes);
     }
@@ -61,7 +65,7 @@ bool BodyWrites::flush(request_rec& request) {
     apache_has_buffer_ = true;
     const bool flushed = ap_rflush(&request) == 0;
     apache_holds_ = 0;
-    direct_ = !apache_buffers_writes(request);
+    direct_ = !is_apache_buffer(request.output_filters);
     return flushed && request.connection->aborted == 0;
 }
 

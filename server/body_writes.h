@@ -49,7 +49,6 @@ public:
 private:
     static constexpr size_t apache_buffer_size = APR_BUCKET_BUFF_SIZE;
 
-    bool apache_buffers_writes(const request_rec& request) const;
     bool write_past(request_rec& request, std::string_view bytes);
     bool write_through(request_rec& request, std::string_view bytes);
     void hand_over_held(request_rec& request);
@@ -57,7 +56,7 @@ private:
     std::array<char, apache_buffer_size> held_;
     size_t held_size_ = 0;
     size_t apache_holds_ = 0;         // bytes in Apache's buffer
-    bool direct_ = true;              // until the first write shows that Apache buffers them
+    bool direct_ = true;              // until the first write finds that Apache would buffer them
     bool apache_has_buffer_ = false;  // once anything has reached Apache's buffer, which made it
 };
 
