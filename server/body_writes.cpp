@@ -37,9 +37,11 @@ apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
 
 }  // namespace
 
-// The core registers its filters before any module's.
+// The core registers its filters before any module's. Without the handle of Apache's buffer, every write
+// goes to Apache as it comes.
 void BodyWrites::register_filter() {
     apache_buffer_filter = ap_get_output_filter_handle("OLD_WRITE");
+    if (apache_buffer_filter == nullptr) return;
     tail_filter =
         ap_register_output_filter(tail_filter_name, pass_tail, nullptr, apache_buffer_filter->ftype);
 }
@@ -49,7 +51,7 @@ void BodyWrites::register_filter() {
 // that does not fit passes down with all that is held.
 bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
     if (direct_) {
-        if (apache_holds_ == 0 && !apache_has_buffer_) {
+        if (apache_holds_ == 0 && !apache_has_buffer_ && tail_filter != nullptr) {
             apache_has_buffer_ = chain_has_apache_buffer(request);
             direct_ = apache_has_buffer_ || !would_go_first(request);
             if (!direct_) return write(request, bytes);

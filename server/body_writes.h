@@ -43,7 +43,7 @@ public:
     void hand_over(request_rec& request);
 
     // Once the handler is done, with the answer that it gives Apache, which passes the end of the response
-    // down the filters after it.
+    // down the filters after it. Nothing is written after this.
     void finish(request_rec& request, int answer);
 
 private:
