@@ -1,26 +1,62 @@
 #include "server/body_writes.h"
 
-#include <strings.h>
-
 namespace kiv {
 namespace {
 
-// Apache buffers the writes in a filter that it puts first on the first write, but passes each write on at
-// once if another filter stands before that one.
-bool apache_buffers_writes(const request_rec& request) {
+constexpr const char* tail_filter_name = "KIV_BODY_TAIL";
+constinit const ap_filter_rec_t* apache_buffer_filter = nullptr;
+constinit ap_filter_rec_t* tail_filter = nullptr;
+
+bool is_apache_buffer(const ap_filter_t* filter) {
+    return filter != nullptr && filter->frec == apache_buffer_filter;
+}
+
+// Made by an earlier write, perhaps of the request that this one is a sub-request of.
+bool chain_has_apache_buffer(const request_rec& request) {
+    for (const ap_filter_t* filter = request.output_filters; filter != nullptr; filter = filter->next) {
+        if (is_apache_buffer(filter)) return true;
+    }
+    return false;
+}
+
+// As Apache places a new filter of the type of its buffer, the lowest of all.
+bool would_go_first(const request_rec& request) {
     const ap_filter_t* const first = request.output_filters;
-    return first != nullptr && strcasecmp(first->frec->name, "OLD_WRITE") == 0;
+    return first == nullptr || first->frec->ftype > apache_buffer_filter->ftype || first->r != &request;
+}
+
+// The held bytes go before whatever passes first, which is the end of the response, as they would from
+// Apache's buffer.
+apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
+    if (auto* const tail = static_cast<apr_bucket*>(filter->ctx)) {
+        filter->ctx = nullptr;
+        APR_BRIGADE_INSERT_HEAD(brigade, tail);
+    }
+    return ap_pass_brigade(filter->next, brigade);
 }
 
 }  // namespace
 
-// The first write shows whether Apache buffers them; one that does not fit passes down with all that is held.
+// The core registers its filters before any module's. Without the handle of Apache's buffer, every write
+// goes to Apache as it comes.
+void BodyWrites::register_filter() {
+    apache_buffer_filter = ap_get_output_filter_handle("OLD_WRITE");
+    if (apache_buffer_filter == nullptr) return;
+    tail_filter =
+        ap_register_output_filter(tail_filter_name, pass_tail, nullptr, apache_buffer_filter->ftype);
+}
+
+// At the first write Apache has no buffer yet, and would put one first, unless a filter of its type stood
+// there. A buffer that an earlier write made may hold bytes already, so every write then goes to it. A write
+// that does not fit passes down with all that is held.
 bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
     if (direct_) {
-        const bool first = apache_holds_ == 0 && !apache_buffers_writes(request);
-        const bool written = write_through(request, bytes);
-        if (first && written) direct_ = !apache_buffers_writes(request);
-        return written;
+        if (apache_holds_ == 0 && !apache_has_buffer_ && tail_filter != nullptr) {
+            apache_has_buffer_ = chain_has_apache_buffer(request);
+            direct_ = apache_has_buffer_ || !would_go_first(request);
+            if (!direct_) return write(request, bytes);
+        }
+        return write_through(request, bytes);
     }
     hand_over_held(request);
     return write_through(request, bytes);
@@ -28,9 +64,10 @@ bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
 
 bool BodyWrites::flush(request_rec& request) {
     hand_over_held(request);
+    apache_has_buffer_ = true;
     const bool flushed = ap_rflush(&request) == 0;
     apache_holds_ = 0;
-    direct_ = !apache_buffers_writes(request);
+    direct_ = !is_apache_buffer(request.output_filters);
     return flushed && request.connection->aborted == 0;
 }
 
@@ -40,6 +77,21 @@ void BodyWrites::hand_over(request_rec& request) {
     apache_holds_ = apache_buffer_size;
 }
 
+// Only a response that the handler answers goes on to its end; the others are Apache's to replace. The tail
+// is shaped as Apache would hold it.
+void BodyWrites::finish(request_rec& request, int answer) {
+    if (held_size_ == 0 || answer != OK || apache_has_buffer_ || request.connection->aborted != 0 ||
+        !would_go_first(request))
+        return hand_over(request);
+    apr_bucket_alloc_t* const allocator = request.connection->bucket_alloc;
+    char* const buffer = static_cast<char*>(apr_bucket_alloc(apache_buffer_size, allocator));
+    std::memcpy(buffer, held_.data(), held_size_);
+    apr_bucket* const tail = apr_bucket_heap_create(buffer, apache_buffer_size, apr_bucket_free, allocator);
+    tail->length = held_size_;
+    ap_add_output_filter_handle(tail_filter, tail, &request, request.connection);
+    held_size_ = 0;
+}
+
 // Fits in Apache's buffer, so nothing is passed on yet.
 void BodyWrites::hand_over_held(request_rec& request) {
     if (held_size_ == 0) return;
@@ -47,8 +99,9 @@ void BodyWrites::hand_over_held(request_rec& request) {
     held_size_ = 0;
 }
 
-// An empty write changes nothing in Apache.
+// An empty write changes nothing in Apache, nor does one to a client that has gone.
 bool BodyWrites::write_through(request_rec& request, std::string_view bytes) {
+    apache_has_buffer_ |= !bytes.empty() && request.connection->aborted == 0;
     const bool written = ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &request) >= 0;
     if (!bytes.empty()) {
         const size_t total = apache_holds_ + bytes.size();

@@ -14,8 +14,14 @@ namespace kiv {
 // Apache's buffer takes a write only whole: one that does not fit goes down the filters together with all
 // that the buffer holds, which leaves it empty. So long as nothing else passes through the request's first
 // filter, what this holds and what Apache holds add up to what Apache alone would hold.
+//
+// Apache makes its buffer, a filter put first, at the first write that reaches it. Until something must
+// reach it, this holds the writes without it; a short page never makes it, and its bytes join the end of
+// the response through a filter that stands where Apache's buffer would have stood.
 class BodyWrites {
 public:
+    static void register_filter();
+
     // Leaves the buffer as it is: clearing it would cost a one-line page more than its writes.
     BodyWrites() {}  // NOLINT(modernize-use-equals-default): with "= default", {} would clear it
     // Answers as ap_rwrite does, false once the client has gone. A page makes hundreds of these, nearly all
@@ -32,10 +38,13 @@ public:
     // For ap_rflush: Apache's buffer is empty afterwards.
     bool flush(request_rec& request);
 
-    // Before anything else passes through the request's filters, such as a sub-request's output or the end of
-    // the response. Apache's buffer then holds an unknown amount, so from here on every write goes straight
-    // to it, until a flush.
+    // Before anything else passes through the request's filters, such as a sub-request's output. Apache's
+    // buffer then holds an unknown amount, so from here on every write goes straight to it, until a flush.
     void hand_over(request_rec& request);
+
+    // Once the handler is done, with the answer that it gives Apache, which passes the end of the response
+    // down the filters after it. Nothing is written after this.
+    void finish(request_rec& request, int answer);
 
 private:
     static constexpr size_t apache_buffer_size = APR_BUCKET_BUFF_SIZE;
@@ -46,8 +55,9 @@ private:
 
     std::array<char, apache_buffer_size> held_;
     size_t held_size_ = 0;
-    size_t apache_holds_ = 0;  // bytes in Apache's buffer
-    bool direct_ = true;       // until the first write shows that Apache buffers them
+    size_t apache_holds_ = 0;         // bytes in Apache's buffer
+    bool direct_ = true;              // until the first write finds that Apache would buffer them
+    bool apache_has_buffer_ = false;  // once anything has reached Apache's buffer, which made it
 };
 
 }  // namespace kiv

@@ -133,7 +133,7 @@ int handle_outermost(request_rec& request, Content content) {
     const ScopedChange serving(served_request, &served);
     int answer = HTTP_INTERNAL_SERVER_ERROR;
     vorn_guard([&] { answer = kiv_apache_handle_request(request, content); });
-    served.body.hand_over(request);
+    served.body.finish(request, answer);
     vorn_guard(vorn_ini_deactivate);
     if (served.ends_process) {
         request.connection->keepalive = AP_CONN_CLOSE;

@@ -65,6 +65,7 @@ void register_hooks(apr_pool_t* /*pool*/) {
     ap_hook_child_init(kiv_apache_child_init, nullptr, nullptr, APR_HOOK_MIDDLE);
     ap_hook_handler(kiv_apache_handler, nullptr, nullptr, APR_HOOK_MIDDLE);
     kiv_apache_register_body_length_filter();
+    BodyWrites::register_filter();
 }
 
 }  // namespace

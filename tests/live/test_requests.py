@@ -177,6 +177,7 @@ class Framing(ApacheTestCase):
     """Each response carries as many body bytes as its headers announce, whatever the script sends."""
 
     CONF = """
+        ErrorDocument 404 /next.kiv
         <Directory {site}/deflated>
             SetOutputFilter DEFLATE
         </Directory>
@@ -228,6 +229,22 @@ class Framing(ApacheTestCase):
         self.assert_next_is_real(responses)
         responses = self.run_then_next('<?kiv header("Content-Length: 50"); echo "abc"; flush(); echo "d";')
         self.assertEqual([response and response.body for response in responses], [b"abcd", None])
+
+    def test_a_body_that_apache_would_still_hold_leaves_with_the_end_and_its_length(self):
+        self.server.write("short.kiv", '<?kiv echo "ab"; echo "c";')
+        self.server.write("held.kiv", '<?kiv ob_start(); echo str_repeat("a", 7999);')
+        self.server.write("deflated/short.kiv", '<?kiv echo str_repeat("abc", 100);')
+        for path, headers, status, body in [("/short.kiv", "", 200, b"abc"),
+                                            ("/held.kiv", "", 200, b"a" * 7999),
+                                            ("/missing", "", 404, b"next"),
+                                            ("/deflated/short.kiv", "Accept-Encoding: gzip\r\n", 200, b"abc" * 100)]:
+            with self.subTest(path):
+                responses = self.exchange(path, headers=headers)
+                first = responses[0]
+                self.assertEqual((first.status, first.headers["Transfer-Encoding"], first.headers["Content-Length"]),
+                                 (status, None, str(len(first.body))))
+                self.assertEqual(zlib.decompress(first.body, 31) if headers else first.body, body)
+                self.assert_next_is_real(responses)
 
     def test_apache_chunks_the_body_whatever_the_script_claims(self):
         responses = self.run_then_next(f'<?kiv header("Transfer-Encoding: chunked"); echo "3"; flush(); '
