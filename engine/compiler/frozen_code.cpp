@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "engine/compiler/binding.h"
+#include "engine/compiler/slot_packing.h"
 
 namespace kiv {
 namespace {
@@ -72,6 +73,7 @@ public:
             .arg_types = code.arg_types,
             .returns_reference = code.returns_reference,
         });
+        frozen->slot_count = vorn_pack_slots(frozen->instructions, frozen->loops, frozen->slot_count);
         for (const Value& literal : code.literals) frozen->literals.push_back(value(literal));
         for (const Declaration& declaration : code.declarations)
             frozen->declarations.push_back(this->declaration(declaration, true));
@@ -199,6 +201,7 @@ public:
         auto code = std::make_shared<OpArray>();
         code->instructions = frozen.instructions;
         code->slot_count = frozen.slot_count;
+        code->slots_packed = true;
         code->literals.reserve(frozen.literals.size());
         for (const FrozenValue& literal : frozen.literals) code->literals.push_back(value(literal));
         code->loops = frozen.loops;

@@ -48,6 +48,7 @@ struct FrozenDeclaration {
     std::uint32_t missing_parent = 0;
 };
 
+// Its slots are packed, so that running it need not pack them each time.
 struct FrozenCode {
     std::vector<Instruction> instructions;
     std::uint32_t slot_count = 0;
