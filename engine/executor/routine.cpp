@@ -33,14 +33,15 @@ void Routine::number_locals() {
     if (!code.function_name.empty()) number_local("this");
     if (code.uses_globals) globals_local = number_local("GLOBALS");
     first_parameter = static_cast<LocalNumber>(local_names.size());
-    local_of_literal.assign(code.literals.size(), no_local);
     for (const Instruction& instruction : code.instructions) {
         if (instruction.op1.kind != OPERAND_CONSTANT || !names_active_variable(instruction)) continue;
         const Value& literal = code.literal(instruction.op1);
         if (!literal.is_string()) continue;
         const String name = literal.as_string();
-        if (const KeyView key(name); !key.is_index())
-            local_of_literal[instruction.op1.number] = number_local(key);
+        const KeyView key(name);
+        if (key.is_index()) continue;
+        if (local_of_literal.empty()) local_of_literal.assign(code.literals.size(), no_local);
+        local_of_literal[instruction.op1.number] = number_local(key);
     }
 }
 
