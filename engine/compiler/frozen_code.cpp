@@ -1,6 +1,8 @@
 #include "engine/compiler/frozen_code.h"
 
+#include <array>
 #include <cassert>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -160,8 +162,9 @@ private:
 
 class Thawer {
 public:
-    Thawer(const FrozenFile& file, const char* file_name)
-        : file_(file), file_name_(file_name), texts_(file.texts.size()) {}
+    // `texts` has room for each of the file's.
+    Thawer(const FrozenFile& file, const char* file_name, std::span<std::optional<String>> texts)
+        : file_(file), file_name_(file_name), texts_(texts) {}
 
     // Texts that were one in the compiled code are one again.
     String text(std::uint32_t index) {
@@ -253,7 +256,7 @@ public:
 private:
     const FrozenFile& file_;
     const char* file_name_;
-    std::vector<std::optional<String>> texts_;
+    std::span<std::optional<String>> texts_;
     std::vector<ClassEntry*> classes_;
 };
 
@@ -327,13 +330,18 @@ std::optional<FrozenFile> vorn_freeze_code(const OpArray& code, const CompileLog
 }
 
 bool vorn_frozen_code_still_holds(const FrozenFile& file) {
+    if (file.events.empty()) return true;
     Simulation simulation(file);
     return std::ranges::all_of(file.events,
                                [&](const FrozenEvent& event) { return simulation.holds(event); });
 }
 
+// Most files hold few texts, whose thawed Strings then stand on the stack.
 std::shared_ptr<OpArray> vorn_thaw_code(const FrozenFile& file, const char* file_name) {
-    Thawer thawer(file, file_name);
+    constexpr size_t few_texts = 16;
+    std::array<std::optional<String>, few_texts> few;
+    std::vector<std::optional<String>> many(file.texts.size() > few_texts ? file.texts.size() : 0);
+    Thawer thawer(file, file_name, many.empty() ? std::span(few).first(file.texts.size()) : std::span(many));
     for (const FrozenEvent& event : file.events) {
         if (event.kind == FrozenEvent::Kind::class_begun) thawer.make_class(file.classes[event.class_number]);
         if (event.kind != FrozenEvent::Kind::early_binding || !event.bound) continue;
