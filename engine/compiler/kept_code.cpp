@@ -19,12 +19,15 @@ constexpr size_t most_kept_bytes = size_t{16} << 20;
 constexpr std::chrono::seconds settling_time{1};
 
 // The file name that the code made from it carries, which lives as long as any request that was given it.
-using LastingName = std::shared_ptr<const std::string>;
+struct LastingName {
+    const std::string text;
+    bool in_use = false;  // by this request, which holds it then
+};
 
 struct KeptFile {
     FileIdentity identity;
     FrozenFile code;
-    LastingName name;
+    std::shared_ptr<LastingName> name;
 };
 
 struct KeptFiles {
@@ -34,7 +37,7 @@ struct KeptFiles {
 
     // Code and messages may point at these names until the request's memory is swept, even where the
     // request has let their entries go.
-    std::vector<LastingName> names_in_use;
+    std::vector<std::shared_ptr<LastingName>> names_in_use;
 };
 
 ProcessLocal<KeptFiles> kept;
@@ -63,7 +66,7 @@ bool has_settled(const FileIdentity& identity) {
 std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file) {
     const std::string* key = key_of(file);
     if (key == nullptr) return nullptr;
-    const KeptFile* found = kept->files.find(*key);
+    KeptFile* found = kept->files.find(*key);
     if (found == nullptr) return nullptr;
     if (found->identity != *file.identity) {
         kept->files.remove(*key);
@@ -71,8 +74,8 @@ std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file) {
     }
     if (!vorn_frozen_code_still_holds(found->code)) return nullptr;
     ++kept->reuses;
-    kept->names_in_use.push_back(found->name);
-    return vorn_thaw_code(found->code, found->name->c_str());
+    if (!std::exchange(found->name->in_use, true)) kept->names_in_use.push_back(found->name);
+    return vorn_thaw_code(found->code, found->name->text.c_str());
 }
 
 // A file that gave other bytes than its size says, as those of /proc do, can change without its status.
@@ -82,13 +85,16 @@ void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArr
     if (key == nullptr || source_size != file.identity->size || !has_settled(*file.identity)) return;
     std::optional<FrozenFile> frozen = vorn_freeze_code(code, log);
     if (!frozen) return;
-    auto name = std::make_shared<const std::string>(file.opened_path.view());
-    const size_t bytes = frozen->bytes + key->size() + name->size();
+    auto name = std::make_shared<LastingName>(std::string(file.opened_path.view()));
+    const size_t bytes = frozen->bytes + key->size() + name->text.size();
     kept->files.put(*key, {*file.identity, std::move(*frozen), std::move(name)}, bytes);
 }
 
 void vorn_kept_code_request_swept() {
-    if (KeptFiles* files = kept.if_used()) files->names_in_use.clear();
+    KeptFiles* files = kept.if_used();
+    if (files == nullptr) return;
+    for (const std::shared_ptr<LastingName>& name : files->names_in_use) name->in_use = false;
+    files->names_in_use.clear();
 }
 
 std::uint64_t vorn_kept_code_reuses() {
