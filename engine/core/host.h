@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "engine/core/bailout.h"
 #include "engine/core/errors.h"
+#include "engine/core/script_text.h"
 #include "engine/value/string.h"
 #include "platform/path.h"
 
@@ -27,27 +29,30 @@ struct FileIdentity {
 class FileHandle {
 public:
     FileHandle(String asked_name, String found_path, std::optional<FileIdentity> found_identity,
-               std::function<String()> read)
+               std::shared_ptr<ScriptText> text)
         : name(std::move(asked_name)),
           opened_path(std::move(found_path)),
           identity(found_identity),
-          read_(std::move(read)) {}
+          text_(std::move(text)) {}
 
     // The whole text. The first call reads it and closes the file.
     const String& source() {
-        if (read_) source_ = std::exchange(read_, nullptr)();
+        if (text_) {
+            source_ = std::exchange(text_, nullptr)->read_rest();
+            vorn_poll_interrupt();  // the server's time-out may have cut the text short
+        }
         return source_;
     }
 
     // Without reading it.
-    void close() { read_ = nullptr; }
+    void close() { text_ = nullptr; }
 
     String name;                           // as it was asked for
     String opened_path;                    // where it was found; empty for a URL
     std::optional<FileIdentity> identity;  // of a local regular file, taken from the open descriptor
 
 private:
-    std::function<String()> read_;
+    std::shared_ptr<ScriptText> text_;
     String source_;
 };
 
