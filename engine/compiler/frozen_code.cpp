@@ -1,8 +1,6 @@
 #include "engine/compiler/frozen_code.h"
 
-#include <array>
 #include <cassert>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,6 +22,8 @@ public:
         if (added) {
             file_.texts.emplace_back(bytes);
             file_.bytes += sizeof(std::string) + bytes.size();
+        } else {
+            file_.repeats_texts = true;
         }
         return known->second;
     }
@@ -162,12 +162,12 @@ private:
 
 class Thawer {
 public:
-    // `texts` has room for each of the file's.
-    Thawer(const FrozenFile& file, const char* file_name, std::span<std::optional<String>> texts)
-        : file_(file), file_name_(file_name), texts_(texts) {}
+    Thawer(const FrozenFile& file, const char* file_name)
+        : file_(file), file_name_(file_name), texts_(file.repeats_texts ? file.texts.size() : 0) {}
 
     // Texts that were one in the compiled code are one again.
     String text(std::uint32_t index) {
+        if (texts_.empty()) return String(file_.texts[index]);
         std::optional<String>& thawed = texts_[index];
         if (!thawed) thawed = String(file_.texts[index]);
         return *thawed;
@@ -256,7 +256,7 @@ public:
 private:
     const FrozenFile& file_;
     const char* file_name_;
-    std::span<std::optional<String>> texts_;
+    std::vector<std::optional<String>> texts_;  // of a file that repeats its texts
     std::vector<ClassEntry*> classes_;
 };
 
@@ -336,12 +336,8 @@ bool vorn_frozen_code_still_holds(const FrozenFile& file) {
                                [&](const FrozenEvent& event) { return simulation.holds(event); });
 }
 
-// Most files hold few texts, whose thawed Strings then stand on the stack.
 std::shared_ptr<OpArray> vorn_thaw_code(const FrozenFile& file, const char* file_name) {
-    constexpr size_t few_texts = 16;
-    std::array<std::optional<String>, few_texts> few;
-    std::vector<std::optional<String>> many(file.texts.size() > few_texts ? file.texts.size() : 0);
-    Thawer thawer(file, file_name, many.empty() ? std::span(few).first(file.texts.size()) : std::span(many));
+    Thawer thawer(file, file_name);
     for (const FrozenEvent& event : file.events) {
         if (event.kind == FrozenEvent::Kind::class_begun) thawer.make_class(file.classes[event.class_number]);
         if (event.kind != FrozenEvent::Kind::early_binding || !event.bound) continue;

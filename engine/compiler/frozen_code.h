@@ -94,7 +94,8 @@ struct FrozenFile {
     std::vector<FrozenClass> classes;
     std::vector<FrozenEvent> events;
     FrozenCode code;
-    size_t bytes = 0;  // about what it all takes
+    bool repeats_texts = false;  // some text stands in it more than once
+    size_t bytes = 0;            // about what it all takes
 };
 
 // None when the code holds something that has no frozen form, or has been run already.
