@@ -1,5 +1,6 @@
 #include "engine/compiler/frozen_code.h"
 
+#include <algorithm>
 #include <cassert>
 #include <unordered_map>
 #include <unordered_set>
@@ -260,11 +261,6 @@ private:
     std::vector<ClassEntry*> classes_;
 };
 
-std::optional<std::vector<Passing>> arg_types_of(const FunctionRecord* function) {
-    if (function == nullptr) return std::nullopt;
-    return std::vector(function->arg_types.begin(), function->arg_types.end());
-}
-
 // The request's functions and classes as they were while the file compiled, the file's own bindings
 // included.
 class Simulation {
@@ -273,7 +269,7 @@ public:
 
     bool holds(const FrozenEvent& event) {
         switch (event.kind) {
-            case FrozenEvent::Kind::function_lookup: return arg_types(text(event.name)) == event.arg_types;
+            case FrozenEvent::Kind::function_lookup: return finds_alike(text(event.name), event.arg_types);
             case FrozenEvent::Kind::class_begun: {
                 const FrozenClass& frozen = file_.classes[event.class_number];
                 const std::string_view parent = text(frozen.parent_name);
@@ -287,9 +283,13 @@ public:
 private:
     std::string_view text(std::uint32_t index) const { return file_.texts[index]; }
 
-    std::optional<std::vector<Passing>> arg_types(std::string_view name) const {
-        if (const auto bound = functions_.find(name); bound != functions_.end()) return *bound->second;
-        return arg_types_of(vorn_find_function(String(name)));
+    // Whether looking the function up finds one, if one was found, whose parameters take the same.
+    bool finds_alike(std::string_view name, const std::optional<std::vector<Passing>>& found) const {
+        if (const auto bound = functions_.find(name); bound != functions_.end())
+            return found && *bound->second == *found;
+        const FunctionRecord* function = vorn_find_folded_function(name);
+        if (function == nullptr) return !found;
+        return found && std::ranges::equal(function->arg_types, *found);
     }
 
     bool has_class(std::string_view name) const {
@@ -306,7 +306,7 @@ private:
             classes_.insert(name);
             return true;
         }
-        if (functions_.contains(name) || vorn_find_function(String(name)) != nullptr) return false;
+        if (functions_.contains(name) || vorn_find_folded_function(name) != nullptr) return false;
         if (declaration.function) functions_.emplace(name, &declaration.function->code->arg_types);
         return true;
     }
