@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/core/bailout.h"
 #include "main/config/config_table.h"
 #include "main/core_settings.h"
 #include "main/errors/error_report.h"
@@ -34,7 +35,12 @@ std::optional<FileHandle> kiv_engine_open_file(const Path& name) {
     const OpenedStream file =
         kiv_open_with_wrappers(name, "rb", {.use_include_path = true, .wants_opened_path = true});
     if (!file) return std::nullopt;
-    return FileHandle(name.view(), file.opened_path, identity_of(file), file.stream);
+    const auto read = [stream = file.stream] {
+        String source = stream->read_rest();
+        vorn_poll_interrupt();  // the server's time-out may have cut the text short
+        return source;
+    };
+    return FileHandle(name.view(), file.opened_path, identity_of(file), read);
 }
 
 void kiv_engine_message(HostMessage message, const char* file_name) {

@@ -2,13 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string_view>
 
-#include "engine/core/bailout.h"
 #include "engine/core/errors.h"
-#include "engine/core/script_text.h"
 #include "engine/value/string.h"
 #include "platform/path.h"
 
@@ -29,30 +27,27 @@ struct FileIdentity {
 class FileHandle {
 public:
     FileHandle(String asked_name, String found_path, std::optional<FileIdentity> found_identity,
-               std::shared_ptr<ScriptText> text)
+               std::function<String()> read)
         : name(std::move(asked_name)),
           opened_path(std::move(found_path)),
           identity(found_identity),
-          text_(std::move(text)) {}
+          read_(std::move(read)) {}
 
     // The whole text. The first call reads it and closes the file.
     const String& source() {
-        if (text_) {
-            source_ = std::exchange(text_, nullptr)->read_rest();
-            vorn_poll_interrupt();  // the server's time-out may have cut the text short
-        }
+        if (read_) source_ = std::exchange(read_, nullptr)();
         return source_;
     }
 
     // Without reading it.
-    void close() { text_ = nullptr; }
+    void close() { read_ = nullptr; }
 
     String name;                           // as it was asked for
     String opened_path;                    // where it was found; empty for a URL
     std::optional<FileIdentity> identity;  // of a local regular file, taken from the open descriptor
 
 private:
-    std::shared_ptr<ScriptText> text_;
+    std::function<String()> read_;
     String source_;
 };
 

@@ -6,14 +6,13 @@
 #include <span>
 #include <string_view>
 
-#include "engine/core/script_text.h"
 #include "engine/module/resources.h"
 #include "engine/value/string.h"
 
 namespace kiv {
 
 // Destroying a stream closes it. No operation reports or runs script code.
-class Stream : public ResourceObject, public ScriptText {
+class Stream : public ResourceObject {
 public:
     // Gives less than the buffer holds only at the end, on an error or a time-out, or when not blocking.
     virtual size_t read(std::span<char> buffer) = 0;
@@ -28,7 +27,7 @@ public:
     virtual String read_up_to(size_t count);
 
     // All that is left.
-    String read_rest() override;
+    virtual String read_rest();
 
     // The count written, or -1 from a socket that failed.
     virtual std::ptrdiff_t write(std::string_view bytes) = 0;
