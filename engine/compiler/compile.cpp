@@ -34,7 +34,7 @@ std::shared_ptr<OpArray> compile(const String& source, const String& name, Start
 std::shared_ptr<OpArray> vorn_compile_file(FileHandle& file) {
     const String& name = file.opened_path.empty() ? file.name : file.opened_path;
     vorn_check_stack();  // endless inclusion ends as it does when each file compiles
-    if (std::shared_ptr<OpArray> kept = vorn_kept_code_reuse(file, lasting_file_name(name))) {
+    if (std::shared_ptr<OpArray> kept = vorn_kept_code_reuse(file)) {
         file.close();
         return kept;
     }

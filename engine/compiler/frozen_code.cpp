@@ -1,10 +1,12 @@
 #include "engine/compiler/frozen_code.h"
 
+#include <algorithm>
 #include <cassert>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/compiler/binding.h"
+#include "engine/compiler/slot_packing.h"
 
 namespace kiv {
 namespace {
@@ -21,6 +23,8 @@ public:
         if (added) {
             file_.texts.emplace_back(bytes);
             file_.bytes += sizeof(std::string) + bytes.size();
+        } else {
+            file_.repeats_texts = true;
         }
         return known->second;
     }
@@ -72,6 +76,7 @@ public:
             .arg_types = code.arg_types,
             .returns_reference = code.returns_reference,
         });
+        frozen->slot_count = vorn_pack_slots(frozen->instructions, frozen->loops, frozen->slot_count);
         for (const Value& literal : code.literals) frozen->literals.push_back(value(literal));
         for (const Declaration& declaration : code.declarations)
             frozen->declarations.push_back(this->declaration(declaration, true));
@@ -159,10 +164,11 @@ private:
 class Thawer {
 public:
     Thawer(const FrozenFile& file, const char* file_name)
-        : file_(file), file_name_(file_name), texts_(file.texts.size()) {}
+        : file_(file), file_name_(file_name), texts_(file.repeats_texts ? file.texts.size() : 0) {}
 
     // Texts that were one in the compiled code are one again.
     String text(std::uint32_t index) {
+        if (texts_.empty()) return String(file_.texts[index]);
         std::optional<String>& thawed = texts_[index];
         if (!thawed) thawed = String(file_.texts[index]);
         return *thawed;
@@ -199,6 +205,7 @@ public:
         auto code = std::make_shared<OpArray>();
         code->instructions = frozen.instructions;
         code->slot_count = frozen.slot_count;
+        code->slots_packed = true;
         code->literals.reserve(frozen.literals.size());
         for (const FrozenValue& literal : frozen.literals) code->literals.push_back(value(literal));
         code->loops = frozen.loops;
@@ -250,14 +257,9 @@ public:
 private:
     const FrozenFile& file_;
     const char* file_name_;
-    std::vector<std::optional<String>> texts_;
+    std::vector<std::optional<String>> texts_;  // of a file that repeats its texts
     std::vector<ClassEntry*> classes_;
 };
-
-std::optional<std::vector<Passing>> arg_types_of(const FunctionRecord* function) {
-    if (function == nullptr) return std::nullopt;
-    return std::vector(function->arg_types.begin(), function->arg_types.end());
-}
 
 // The request's functions and classes as they were while the file compiled, the file's own bindings
 // included.
@@ -267,7 +269,7 @@ public:
 
     bool holds(const FrozenEvent& event) {
         switch (event.kind) {
-            case FrozenEvent::Kind::function_lookup: return arg_types(text(event.name)) == event.arg_types;
+            case FrozenEvent::Kind::function_lookup: return finds_alike(text(event.name), event.arg_types);
             case FrozenEvent::Kind::class_begun: {
                 const FrozenClass& frozen = file_.classes[event.class_number];
                 const std::string_view parent = text(frozen.parent_name);
@@ -281,9 +283,13 @@ public:
 private:
     std::string_view text(std::uint32_t index) const { return file_.texts[index]; }
 
-    std::optional<std::vector<Passing>> arg_types(std::string_view name) const {
-        if (const auto bound = functions_.find(name); bound != functions_.end()) return *bound->second;
-        return arg_types_of(vorn_find_function(String(name)));
+    // Whether looking the function up finds one, if one was found, whose parameters take the same.
+    bool finds_alike(std::string_view name, const std::optional<std::vector<Passing>>& found) const {
+        if (const auto bound = functions_.find(name); bound != functions_.end())
+            return found && *bound->second == *found;
+        const FunctionRecord* function = vorn_find_folded_function(name);
+        if (function == nullptr) return !found;
+        return found && std::ranges::equal(function->arg_types, *found);
     }
 
     bool has_class(std::string_view name) const {
@@ -300,7 +306,7 @@ private:
             classes_.insert(name);
             return true;
         }
-        if (functions_.contains(name) || vorn_find_function(String(name)) != nullptr) return false;
+        if (functions_.contains(name) || vorn_find_folded_function(name) != nullptr) return false;
         if (declaration.function) functions_.emplace(name, &declaration.function->code->arg_types);
         return true;
     }
@@ -324,6 +330,7 @@ std::optional<FrozenFile> vorn_freeze_code(const OpArray& code, const CompileLog
 }
 
 bool vorn_frozen_code_still_holds(const FrozenFile& file) {
+    if (file.events.empty()) return true;
     Simulation simulation(file);
     return std::ranges::all_of(file.events,
                                [&](const FrozenEvent& event) { return simulation.holds(event); });

@@ -48,6 +48,7 @@ struct FrozenDeclaration {
     std::uint32_t missing_parent = 0;
 };
 
+// Its slots are packed, so that running it need not pack them each time.
 struct FrozenCode {
     std::vector<Instruction> instructions;
     std::uint32_t slot_count = 0;
@@ -93,7 +94,8 @@ struct FrozenFile {
     std::vector<FrozenClass> classes;
     std::vector<FrozenEvent> events;
     FrozenCode code;
-    size_t bytes = 0;  // about what it all takes
+    bool repeats_texts = false;  // some text stands in it more than once
+    size_t bytes = 0;            // about what it all takes
 };
 
 // None when the code holds something that has no frozen form, or has been run already.

@@ -1,6 +1,8 @@
 #include "engine/compiler/kept_code.h"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "engine/compiler/frozen_code.h"
 #include "engine/core/bounded_cache.h"
@@ -16,28 +18,39 @@ constexpr size_t most_kept_bytes = size_t{16} << 20;
 // Longer than a tick of any file system's clock.
 constexpr std::chrono::seconds settling_time{1};
 
+// The file name that the code made from it carries, which lives as long as any request that was given it.
+struct LastingName {
+    const std::string text;
+    bool in_use = false;  // by this request, which holds it then
+};
+
 struct KeptFile {
     FileIdentity identity;
     FrozenFile code;
+    std::shared_ptr<LastingName> name;
 };
 
 struct KeptFiles {
     BoundedCache<KeptFile> files{most_kept_files, most_kept_bytes};
     std::uint64_t reuses = 0;
+    std::string key;  // the last key, in a buffer of its own so that making one takes no memory
+
+    // Code and messages may point at these names until the request's memory is swept, even where the
+    // request has let their entries go.
+    std::vector<std::shared_ptr<LastingName>> names_in_use;
 };
 
 ProcessLocal<KeptFiles> kept;
 
 // The resolved path and the directives that change what compiling makes. None for a file that is not kept.
-std::optional<std::string> key_of(const FileHandle& file) {
-    if (!file.identity || file.opened_path.empty()) return std::nullopt;
-    const std::initializer_list<bool> settings = {engine_settings.short_open_tag, engine_settings.asp_tags,
-                                                  engine_settings.allow_call_time_pass_reference};
-    std::string key;
-    key.reserve(file.opened_path.size() + 1 + settings.size());
-    key.append(file.opened_path.view()).append(1, '\0');
-    for (const bool setting : settings) key += setting ? '1' : '0';
-    return key;
+const std::string* key_of(const FileHandle& file) {
+    if (!file.identity || file.opened_path.empty()) return nullptr;
+    std::string& key = kept->key;
+    key.assign(file.opened_path.view()).push_back('\0');
+    for (const bool setting : {engine_settings.short_open_tag, engine_settings.asp_tags,
+                               engine_settings.allow_call_time_pass_reference})
+        key.push_back(setting ? '1' : '0');
+    return &key;
 }
 
 bool has_settled(const FileIdentity& identity) {
@@ -50,10 +63,10 @@ bool has_settled(const FileIdentity& identity) {
 
 }  // namespace
 
-std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char* file_name) {
-    const std::optional<std::string> key = key_of(file);
-    if (!key) return nullptr;
-    const KeptFile* found = kept->files.find(*key);
+std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file) {
+    const std::string* key = key_of(file);
+    if (key == nullptr) return nullptr;
+    KeptFile* found = kept->files.find(*key);
     if (found == nullptr) return nullptr;
     if (found->identity != *file.identity) {
         kept->files.remove(*key);
@@ -61,18 +74,27 @@ std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char
     }
     if (!vorn_frozen_code_still_holds(found->code)) return nullptr;
     ++kept->reuses;
-    return vorn_thaw_code(found->code, file_name);
+    if (!std::exchange(found->name->in_use, true)) kept->names_in_use.push_back(found->name);
+    return vorn_thaw_code(found->code, found->name->text.c_str());
 }
 
 // A file that gave other bytes than its size says, as those of /proc do, can change without its status.
 void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
                          const CompileLog& log) {
-    const std::optional<std::string> key = key_of(file);
-    if (!key || source_size != file.identity->size || !has_settled(*file.identity)) return;
+    const std::string* key = key_of(file);
+    if (key == nullptr || source_size != file.identity->size || !has_settled(*file.identity)) return;
     std::optional<FrozenFile> frozen = vorn_freeze_code(code, log);
     if (!frozen) return;
-    const size_t bytes = frozen->bytes + key->size();
-    kept->files.put(*key, {*file.identity, std::move(*frozen)}, bytes);
+    auto name = std::make_shared<LastingName>(std::string(file.opened_path.view()));
+    const size_t bytes = frozen->bytes + key->size() + name->text.size();
+    kept->files.put(*key, {*file.identity, std::move(*frozen), std::move(name)}, bytes);
+}
+
+void vorn_kept_code_request_swept() {
+    KeptFiles* files = kept.if_used();
+    if (files == nullptr) return;
+    for (const std::shared_ptr<LastingName>& name : files->names_in_use) name->in_use = false;
+    files->names_in_use.clear();
 }
 
 std::uint64_t vorn_kept_code_reuses() {

@@ -15,12 +15,16 @@
 namespace kiv {
 
 // Null when nothing kept stands for the file as it is now. Otherwise the classes are made and the
-// declarations bound, as compiling would have done.
-std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file, const char* file_name);
+// declarations bound, as compiling would have done. The code's file name is its opened path, and lives until
+// the request's memory has been swept.
+std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file);
 
 // Keeps the code of a file that has just compiled from `source_size` bytes, if it may be kept.
 void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
                          const CompileLog& log);
+
+// Lets go of what the request's code pointed at. Called once no request memory is left.
+void vorn_kept_code_request_swept();
 
 // For tests: how often kept code has stood in for compiling in this process.
 std::uint64_t vorn_kept_code_reuses();

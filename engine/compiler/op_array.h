@@ -1,8 +1,8 @@
 // Compiled code: the instructions of one file, eval string or function, and all that they refer to.
 //
 // Instructions hand their results on through numbered slots, which temporaries and variables share and which
-// are never reused. On every path a slot is filled once and then consumed once, by the first instruction that
-// reads it without Operand::is_kept. The exceptions:
+// are never reused until they are packed (see slots_packed). On every path a slot is filled once and then
+// consumed once, by the first instruction that reads it without Operand::is_kept. The exceptions:
 //   - a variable result with Operand::is_discarded is not filled at all;
 //   - strings and arrays under construction grow in their slot, and OP_BOOL may overwrite a boolean;
 //   - a break or continue of several levels consumes the LoopEntry::owned of the loops that it jumps over.
@@ -85,6 +85,7 @@ struct Routine;
 struct OpArray {
     std::vector<Instruction> instructions;
     std::uint32_t slot_count = 0;
+    bool slots_packed = false;  // as the executor packs them; kept code comes so
 
     // Plain contents that are never boxed or changed: whoever wants to store one copies it. Several operands
     // may name one literal.

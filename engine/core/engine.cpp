@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include "engine/builtins/builtins.h"
+#include "engine/compiler/kept_code.h"
 #include "engine/core/bailout.h"
 #include "engine/core/stack_guard.h"
 #include "engine/core/unit_state.h"
@@ -45,6 +46,7 @@ void vorn_deactivate() {
 void vorn_release_request() {
     UnitStateLink::destroy_all(Lifetime::request);
     vorn_release_request_memory();
+    vorn_kept_code_request_swept();
 }
 
 }  // namespace kiv

@@ -1,60 +1,17 @@
 #include "engine/executor/routine.h"
 
+#include "engine/compiler/slot_packing.h"
 #include "engine/executor/frame.h"
 #include "engine/optimizer/optimizer.h"
 
 namespace kiv {
-namespace {
-
-template <class Visit>
-void for_each_slot(Instruction& instruction, Visit visit) {
-    for (Operand* operand : {&instruction.op1, &instruction.op2, &instruction.result}) {
-        if (operand->is_slot()) visit(*operand);
-    }
-}
-
-// The compiler never reuses a slot. All uses of one lie between its first and its last mention, loops
-// included, so slots whose stretches of code do not meet can be one. No result shares with an operand that
-// is another slot of the same instruction.
-void pack_slots(OpArray& code) {
-    constexpr std::uint32_t unplaced = std::numeric_limits<std::uint32_t>::max();
-    struct Use {
-        const Instruction* last = nullptr;
-        std::uint32_t place = unplaced;
-    };
-    std::vector<Use> uses(code.slot_count);
-    for (Instruction& instruction : code.instructions) {
-        for_each_slot(instruction, [&](const Operand& slot) { uses[slot.number].last = &instruction; });
-    }
-
-    std::vector<std::uint32_t> vacant;
-    code.slot_count = 0;
-    for (Instruction& instruction : code.instructions) {
-        for_each_slot(instruction, [&](const Operand& slot) {
-            Use& use = uses[slot.number];
-            if (use.place != unplaced) return;
-            if (vacant.empty()) vacant.push_back(code.slot_count++);
-            use.place = vacant.back();
-            vacant.pop_back();
-        });
-        for_each_slot(instruction, [&](Operand& slot) {
-            Use& use = uses[slot.number];
-            slot.number = use.place;
-            if (use.last != &instruction) return;
-            use.last = nullptr;
-            vacant.push_back(use.place);
-        });
-    }
-    for (LoopEntry& loop : code.loops) {
-        if (loop.owned.is_slot()) loop.owned.number = uses[loop.owned.number].place;
-    }
-}
-
-}  // namespace
 
 Routine::Routine(OpArray& compiled) : code(compiled) {
     number_locals();
-    pack_slots(code);
+    if (!code.slots_packed) {
+        code.slot_count = vorn_pack_slots(code.instructions, code.loops, code.slot_count);
+        code.slots_packed = true;
+    }
     lay_out_frame();
     if (!vorn_optimizes_code) return;
     count_direct_parameters();
@@ -76,14 +33,15 @@ void Routine::number_locals() {
     if (!code.function_name.empty()) number_local("this");
     if (code.uses_globals) globals_local = number_local("GLOBALS");
     first_parameter = static_cast<LocalNumber>(local_names.size());
-    local_of_literal.assign(code.literals.size(), no_local);
     for (const Instruction& instruction : code.instructions) {
         if (instruction.op1.kind != OPERAND_CONSTANT || !names_active_variable(instruction)) continue;
         const Value& literal = code.literal(instruction.op1);
         if (!literal.is_string()) continue;
         const String name = literal.as_string();
-        if (const KeyView key(name); !key.is_index())
-            local_of_literal[instruction.op1.number] = number_local(key);
+        const KeyView key(name);
+        if (key.is_index()) continue;
+        if (local_of_literal.empty()) local_of_literal.assign(code.literals.size(), no_local);
+        local_of_literal[instruction.op1.number] = number_local(key);
     }
 }
 

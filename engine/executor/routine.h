@@ -39,7 +39,7 @@ struct Routine {
 
     std::vector<Key> local_names;
     HashTable<LocalNumber> local_numbers;
-    std::vector<LocalNumber> local_of_literal;
+    std::vector<LocalNumber> local_of_literal;  // empty when no literal names a local
     LocalNumber globals_local = no_local;
 
     // So many parameters can be bound without their instructions. They are the locals from first_parameter

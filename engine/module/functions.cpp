@@ -61,4 +61,9 @@ FunctionRecord* vorn_find_function(const String& name) {
     return function != nullptr ? function : internal_functions->find(key);
 }
 
+FunctionRecord* vorn_find_folded_function(std::string_view name) {
+    FunctionRecord* function = user_functions->find(name);
+    return function != nullptr ? function : internal_functions->find(name);
+}
+
 }  // namespace kiv

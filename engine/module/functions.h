@@ -51,4 +51,7 @@ HashTable<FunctionRecord>& vorn_user_functions();
 // Takes a name in any case.
 FunctionRecord* vorn_find_function(const String& name);
 
+// Takes a name in lower case, as compiled code holds it.
+FunctionRecord* vorn_find_folded_function(std::string_view name);
+
 }  // namespace kiv

@@ -1,7 +1,8 @@
 #include "main/request/request_cycle.h"
 
+#include <array>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "engine/core/bailout.h"
 #include "engine/core/engine.h"
@@ -54,22 +55,19 @@ void activate() {
     request_state->modules_activated = true;
 }
 
-std::vector<Path> scripts_to_run(std::string_view primary) {
-    const CoreSettings& settings = *core_settings;
-    std::vector<Path> scripts;
-    scripts.reserve(3);  // the prepended, the primary and the appended
-    if (!settings.auto_prepend_file.empty()) scripts.emplace_back(settings.auto_prepend_file);
-    scripts.emplace_back(primary);
-    if (!settings.auto_append_file.empty()) scripts.emplace_back(settings.auto_append_file);
-    return scripts;
-}
-
 bool run_scripts() {
     request_state->during_request_startup = false;
     const std::string_view primary = request_state->info.translated_path;
     const ScopeExit change_back(kiv_restore_directory);
-    kiv_enter_script_directory(Path(directory_part(primary)));
-    return vorn_run_scripts(ScriptKind::require, scripts_to_run(primary)) == Status::ok;
+    kiv_enter_script_directory(directory_part(primary));
+    // Named before any of them runs, since a script may change the settings.
+    const CoreSettings& settings = *core_settings;
+    std::array<Path, 3> scripts;
+    size_t count = 0;
+    if (!settings.auto_prepend_file.empty()) scripts[count++] = Path(settings.auto_prepend_file);
+    scripts[count++] = Path(primary);
+    if (!settings.auto_append_file.empty()) scripts[count++] = Path(settings.auto_append_file);
+    return vorn_run_scripts(ScriptKind::require, std::span(scripts).first(count)) == Status::ok;
 }
 
 // Each bailout costs a level or its handler, so this comes to an end.

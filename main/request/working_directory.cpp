@@ -23,10 +23,10 @@ bool kiv_change_directory(const Path& directory) {
     return chdir(directory.c_str()) == 0;
 }
 
-void kiv_enter_script_directory(const Path& directory) {
+void kiv_enter_script_directory(std::string_view directory) {
     const ServerDirectory& home = *server_directory;
-    if (!home.left && directory.view() == home.path.view()) return;
-    kiv_change_directory(directory);
+    if (!home.left && directory == home.path.view()) return;
+    kiv_change_directory(Path(directory));
 }
 
 // The server's user may be unable to enter the directory that it was started in.
