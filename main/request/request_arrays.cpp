@@ -23,13 +23,15 @@ namespace {
 
 using enum RequestArray;
 
+using ArrayName = StaticText<16>;
+
 struct ArrayNames {
-    std::string_view long_name;
-    std::string_view short_name;  // an automatic global
+    ArrayName long_name;
+    ArrayName short_name;  // an automatic global
 };
 
-// In the order of RequestArray.
-constexpr std::array<ArrayNames, 6> array_names{{
+// In the order of RequestArray. The global table keeps these buffers as its keys.
+constinit std::array<ArrayNames, 6> array_names{{
     {"HTTP_POST_VARS", "_POST"},
     {"HTTP_GET_VARS", "_GET"},
     {"HTTP_COOKIE_VARS", "_COOKIE"},
@@ -38,7 +40,7 @@ constexpr std::array<ArrayNames, 6> array_names{{
     {"HTTP_POST_FILES", "_FILES"},
 }};
 
-constexpr std::string_view merged_array_name = "_REQUEST";
+constinit ArrayName merged_array_name{"_REQUEST"};
 
 RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 
@@ -192,8 +194,8 @@ void publish_arrays() {
     for (size_t i = 0; i < array_names.size(); ++i) {
         ValueRef& array = (*arrays)[i];
         if (!array) array = shared_empty;
-        globals.set(array_names[i].long_name, array);
-        globals.set(array_names[i].short_name, array);
+        globals.set(KeyView(array_names[i].long_name.header), array);
+        globals.set(KeyView(array_names[i].short_name.header), array);
     }
 }
 
@@ -226,11 +228,11 @@ Array& kiv_request_array_create(RequestArray which) {
 }
 
 void kiv_register_auto_globals() {
-    for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name);
-    vorn_register_auto_global(merged_array_name);
+    for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name.view());
+    vorn_register_auto_global(merged_array_name.view());
     for (const RequestArray which : {server, environment}) {
-        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].short_name);
-        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].long_name);
+        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].short_name.view());
+        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].long_name.view());
     }
 }
 
@@ -243,7 +245,7 @@ void kiv_register_request_arrays() {
     deferred->argv = settings.register_argc_argv;
     build_arrays(order, is_gpc_order);
     publish_arrays();
-    vorn_global_symbol_table_by_name().set(merged_array_name, merged_client_arrays(order));
+    vorn_global_symbol_table_by_name().set(KeyView(merged_array_name.header), merged_client_arrays(order));
     if (deferred->server || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
 }
 
