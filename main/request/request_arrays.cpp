@@ -7,6 +7,7 @@
 #include <optional>
 #include <ranges>
 #include <string>
+#include <utility>
 
 #include "engine/compiler/compile.h"
 #include "engine/core/ascii.h"
@@ -51,13 +52,16 @@ RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 // `register_globals` they are built at once, since it puts the variables, argv and argc into the scope as
 // well. Without it, argv and argc go only into $_SERVER, and are made from the query string, which no script
 // can change.
+//
+// `environ` is copied only when something is about to change it while $_ENV waits; until then it still holds
+// what it held at the start.
 struct DeferredArrays {
     bool server = false;
     bool environment = false;
     bool magic_quotes = false;
     bool sybase_quotes = false;
     bool argv = false;
-    std::string environment_entries;  // as `environ` held them at the start, each ended by a NUL
+    std::optional<std::string> environment_entries;  // each ended by a NUL
 };
 
 RequestLocal<DeferredArrays> deferred;
@@ -108,26 +112,27 @@ void build_server_array(const RequestInfo& info) {
     }
 }
 
-// Nothing if a name holds a '[', which could report.
-std::optional<std::string> environment_snapshot() {
-    size_t size = 0;
-    for (char** next = environ; next != nullptr && *next != nullptr; ++next) size += std::strlen(*next) + 1;
-    std::string entries;
-    entries.reserve(size);
+// Registering such a name could report, which must happen at the start.
+bool environment_has_bracketed_name() {
     for (char** next = environ; next != nullptr && *next != nullptr; ++next) {
-        const std::string_view entry = *next;
-        if (entry.substr(0, entry.find('=')).find('[') != std::string_view::npos) return std::nullopt;
-        entries.append(entry.data(), entry.size() + 1);  // with its NUL
+        const char* const bracket = std::strchr(*next, '[');
+        if (bracket != nullptr && std::memchr(*next, '=', bracket - *next) == nullptr) return true;
     }
+    return false;
+}
+
+std::string environment_entries() {
+    std::string entries;
+    for (char** next = environ; next != nullptr && *next != nullptr; ++next)
+        entries.append(*next, std::strlen(*next) + 1);  // with its NUL
     return entries;
 }
 
 void build_environment_array() {
-    std::optional<std::string> entries = arrays_can_wait() ? environment_snapshot() : std::nullopt;
-    if (!entries) return kiv_environment_to_array(new_target(environment));
+    if (!arrays_can_wait() || environment_has_bracketed_name())
+        return kiv_environment_to_array(new_target(environment));
     kiv_request_array_create(environment);
     deferred->environment = true;
-    deferred->environment_entries = std::move(*entries);
 }
 
 // Only what is still the empty array of the start is filled in, whatever has been released meanwhile.
@@ -138,17 +143,19 @@ Array* waiting_array(RequestArray which) {
 
 // The directives may have changed since the start, those of the quotes included.
 void fill_deferred_arrays() {
-    const DeferredArrays& later = *deferred;
+    DeferredArrays& later = *deferred;
     CoreSettings& settings = *core_settings;
     const ScopedChange quotes(settings.magic_quotes_gpc, later.magic_quotes);
     const ScopedChange sybase(settings.magic_quotes_sybase, later.sybase_quotes);
     const ScopedChange globals(settings.register_globals, false);
     const ScopedChange argv(settings.register_argc_argv, later.argv);
-    Array* const server_array = later.server ? waiting_array(server) : nullptr;
+    Array* const server_array = std::exchange(later.server, false) ? waiting_array(server) : nullptr;
     if (server_array != nullptr) fill_server_array(*server_array, request_state->info);
-    if (Array* const environment_array = later.environment ? waiting_array(environment) : nullptr) {
+    if (Array* const environment_array =
+            std::exchange(later.environment, false) ? waiting_array(environment) : nullptr) {
         const VariableTarget target = VariableTarget::of_request(environment_array);
-        for (const auto entry : std::views::split(later.environment_entries, '\0'))
+        if (!later.environment_entries) return kiv_environment_to_array(target);
+        for (const auto entry : std::views::split(*later.environment_entries, '\0'))
             kiv_environment_entry_to_array(std::string_view(entry.begin(), entry.end()), target);
     }
 }
@@ -199,10 +206,12 @@ void publish_arrays() {
     }
 }
 
+// The merged array is new, so its cursor stays on its first element, where merging would rewind it.
 Array merged_client_arrays(std::string_view order) {
     Array merged;
     const auto take = [&](RequestArray which) {
-        merged.merge(slot_of(which)->table(), Array::Existing::replace);
+        const Array& source = slot_of(which)->table();
+        if (!source.empty()) merged.merge(source, Array::Existing::replace);
     };
     for (const char letter : order) {
         if (letter == 'g') take(get);
@@ -247,6 +256,11 @@ void kiv_register_request_arrays() {
     publish_arrays();
     vorn_global_symbol_table_by_name().set(KeyView(merged_array_name.header), merged_client_arrays(order));
     if (deferred->server || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
+}
+
+void kiv_environment_will_change() {
+    DeferredArrays& later = *deferred;
+    if (later.environment && !later.environment_entries) later.environment_entries = environment_entries();
 }
 
 void kiv_release_request_arrays() {
