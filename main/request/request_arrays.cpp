@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -195,14 +196,20 @@ void build_arrays(std::string_view order, bool is_gpc_order) {
     if (is_gpc_order) build_server_array(info);
 }
 
+// The names differ from each other, so in a table that holds nothing yet each is added without a search.
 void publish_arrays() {
     Array& globals = vorn_global_symbol_table_by_name();
+    const bool adds = globals.empty();
+    const auto store = [&](ArrayName& name, const ValueRef& array) {
+        const KeyView key(name.header);
+        adds ? globals.add_absent(key, array) : globals.set(key, array);
+    };
     const ValueRef shared_empty = Array();
     for (size_t i = 0; i < array_names.size(); ++i) {
         ValueRef& array = (*arrays)[i];
         if (!array) array = shared_empty;
-        globals.set(KeyView(array_names[i].long_name.header), array);
-        globals.set(KeyView(array_names[i].short_name.header), array);
+        store(array_names[i].long_name, array);
+        store(array_names[i].short_name, array);
     }
 }
 
@@ -248,7 +255,8 @@ void kiv_register_auto_globals() {
 void kiv_register_request_arrays() {
     const CoreSettings& settings = *core_settings;
     const bool is_gpc_order = settings.variables_order.empty();
-    const String order = vorn_lowercase_bytes(is_gpc_order ? settings.gpc_order : settings.variables_order);
+    std::string order = is_gpc_order ? settings.gpc_order : settings.variables_order;
+    std::ranges::transform(order, order.begin(), ascii::to_lower);
     deferred->magic_quotes = settings.magic_quotes_gpc;
     deferred->sybase_quotes = settings.magic_quotes_sybase;
     deferred->argv = settings.register_argc_argv;
