@@ -204,7 +204,7 @@ void publish_arrays() {
         const KeyView key(name.header);
         adds ? globals.add_absent(key, array) : globals.set(key, array);
     };
-    const ValueRef shared_empty = Array();
+    const ValueRef shared_empty = Value::empty_table();
     for (size_t i = 0; i < array_names.size(); ++i) {
         ValueRef& array = (*arrays)[i];
         if (!array) array = shared_empty;
@@ -214,8 +214,9 @@ void publish_arrays() {
 }
 
 // The merged array is new, so its cursor stays on its first element, where merging would rewind it.
-Array merged_client_arrays(std::string_view order) {
-    Array merged;
+ValueRef merged_client_arrays(std::string_view order) {
+    ValueRef merged_array = Value::empty_table();
+    Array& merged = merged_array->table();
     const auto take = [&](RequestArray which) {
         const Array& source = slot_of(which)->table();
         if (!source.empty()) merged.merge(source, Array::Existing::replace);
@@ -228,7 +229,7 @@ Array merged_client_arrays(std::string_view order) {
             take(files);
         }
     }
-    return merged;
+    return merged_array;
 }
 
 }  // namespace
@@ -239,7 +240,7 @@ const ValueRef& kiv_request_array(RequestArray which) {
 }
 
 Array& kiv_request_array_create(RequestArray which) {
-    slot_of(which) = Array();
+    slot_of(which) = Value::empty_table();
     return slot_of(which)->table();
 }
 
