@@ -29,16 +29,21 @@ public:
             // Apache has reopened stderr, whose buffer every process that it forks would write out again.
             write_all(STDERR_FILENO, line.append("\n"));
         } else {
+            kiv_apache_keep_starting_variables();  // the error log's hooks run
             ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%s", line.c_str());
         }
     }
 
     bool write(std::string_view bytes) override {
         served_request->wrote_body |= !bytes.empty();
+        if (served_request->body.passes_on(bytes.size())) kiv_apache_keep_starting_variables();
         return served_request->body.write(record(), bytes);
     }
 
-    bool flush() override { return served_request->body.flush(record()); }
+    bool flush() override {
+        kiv_apache_keep_starting_variables();
+        return served_request->body.flush(record());
+    }
 
     // Cookies accumulate and all else replaces, whatever the script asked for.
     bool take_header(const ResponseHeader& header) override {
@@ -65,6 +70,7 @@ public:
     // The time that the client takes is not the script's: Apache's own limit applies to each wait.
     std::optional<size_t> read_body(std::span<char> buffer) override {
         if (record().remaining == 0) return 0;
+        kiv_apache_keep_starting_variables();  // the input filters run
         served_request->timer->stop();
         size_t filled = 0;
         while (filled < buffer.size() && !served_request->body_broke_off) {
@@ -94,16 +100,15 @@ public:
         if (file_name && !array.find("PATH_TRANSLATED"))
             kiv_variable_register_text("PATH_TRANSLATED", *file_name, target);
         kiv_variable_register_text("KIV_SELF", record().uri, target);
+        served_request->variables_wait = false;
     }
 
-    // Only then are the variables worth a copy.
     bool server_variables_can_wait() const override {
-        served_request->starting_variables = apr_table_copy(record().pool, record().subprocess_env);
-        const auto entries =
-            elements_of<const apr_table_entry_t>(apr_table_elts(served_request->starting_variables));
-        return std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
+        const auto entries = elements_of<const apr_table_entry_t>(apr_table_elts(record().subprocess_env));
+        served_request->variables_wait = std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
             return entry.key != nullptr && std::strchr(entry.key, '[') != nullptr;
         });
+        return served_request->variables_wait;
     }
 };
 
@@ -122,6 +127,12 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
 }
 
 }  // namespace
+
+void kiv_apache_keep_starting_variables() {
+    ServedRequest& served = *served_request;
+    if (served.variables_wait && served.starting_variables == nullptr)
+        served.starting_variables = apr_table_copy(served.record.pool, served.record.subprocess_env);
+}
 
 ServerModule& kiv_apache_server() {
     static ApacheServer server;
