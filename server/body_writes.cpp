@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "server/served_request.h"
+
 namespace kiv {
 namespace {
 
@@ -27,6 +29,7 @@ bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
 }
 
 bool BodyWrites::flush(request_rec& request) {
+    kiv_apache_keep_starting_variables();  // the filters run
     hand_over_held(request);
     const bool flushed = ap_rflush(&request) == 0;
     apache_holds_ = 0;
@@ -49,6 +52,7 @@ void BodyWrites::hand_over_held(request_rec& request) {
 
 // An empty write changes nothing in Apache.
 bool BodyWrites::write_through(request_rec& request, std::string_view bytes) {
+    kiv_apache_keep_starting_variables();  // the filters may run
     const bool written = ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &request) >= 0;
     if (!bytes.empty()) {
         const size_t total = apache_holds_ + bytes.size();

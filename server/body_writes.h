@@ -22,15 +22,11 @@ public:
     // of which fit.
     bool write(request_rec& request, std::string_view bytes) {
         if (request.connection->aborted != 0) return false;
-        if (passes_on(bytes.size())) return write_past(request, bytes);
+        if (direct_ || apache_holds_ + held_size_ + bytes.size() > apache_buffer_size)
+            return write_past(request, bytes);
         if (!bytes.empty()) std::memcpy(held_.data() + held_size_, bytes.data(), bytes.size());
         held_size_ += bytes.size();
         return true;
-    }
-
-    // Whether a write of `count` bytes would reach Apache, whose filters may then run.
-    bool passes_on(size_t count) const {
-        return direct_ || apache_holds_ + held_size_ + count > apache_buffer_size;
     }
 
     // For ap_rflush: Apache's buffer is empty afterwards.

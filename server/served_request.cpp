@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/ascii.h"
+#include "main/request/request_arrays.h"
 #include "main/request/variables.h"
 #include "main/server_api/response_headers.h"
 #include "platform/descriptor.h"
@@ -36,14 +37,10 @@ public:
 
     bool write(std::string_view bytes) override {
         served_request->wrote_body |= !bytes.empty();
-        if (served_request->body.passes_on(bytes.size())) kiv_apache_keep_starting_variables();
         return served_request->body.write(record(), bytes);
     }
 
-    bool flush() override {
-        kiv_apache_keep_starting_variables();
-        return served_request->body.flush(record());
-    }
+    bool flush() override { return served_request->body.flush(record()); }
 
     // Cookies accumulate and all else replaces, whatever the script asked for.
     bool take_header(const ResponseHeader& header) override {
@@ -100,15 +97,13 @@ public:
         if (file_name && !array.find("PATH_TRANSLATED"))
             kiv_variable_register_text("PATH_TRANSLATED", *file_name, target);
         kiv_variable_register_text("KIV_SELF", record().uri, target);
-        served_request->variables_wait = false;
     }
 
     bool server_variables_can_wait() const override {
         const auto entries = elements_of<const apr_table_entry_t>(apr_table_elts(record().subprocess_env));
-        served_request->variables_wait = std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
+        return std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
             return entry.key != nullptr && std::strchr(entry.key, '[') != nullptr;
         });
-        return served_request->variables_wait;
     }
 };
 
@@ -130,7 +125,7 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
 
 void kiv_apache_keep_starting_variables() {
     ServedRequest& served = *served_request;
-    if (served.variables_wait && served.starting_variables == nullptr)
+    if (served.starting_variables == nullptr && kiv_server_array_waits())
         served.starting_variables = apr_table_copy(served.record.pool, served.record.subprocess_env);
 }
 

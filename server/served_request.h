@@ -21,7 +21,6 @@ struct ServedRequest {
 
     // While $_SERVER waits, the request's CGI variables are those that it began with until something could
     // change them: apache_setenv, a sub-request, Apache's filters. A copy is kept before that first moment.
-    bool variables_wait = false;
     const apr_table_t* starting_variables = nullptr;
 
     // Set while `virtual` has Apache run a sub-request, to carry a bailout of its script past Apache's

@@ -57,7 +57,6 @@ RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 // `environ` is copied only when something is about to change it while $_ENV waits; until then it still holds
 // what it held at the start.
 struct DeferredArrays {
-    bool server = false;
     bool environment = false;
     bool magic_quotes = false;
     bool sybase_quotes = false;
@@ -66,6 +65,9 @@ struct DeferredArrays {
 };
 
 RequestLocal<DeferredArrays> deferred;
+
+// Apart, since the server asks for it until the end of the request.
+constinit bool server_array_waits = false;
 
 ValueRef& slot_of(RequestArray which) {
     return (*arrays)[static_cast<size_t>(which)];
@@ -107,7 +109,7 @@ bool arrays_can_wait() {
 void build_server_array(const RequestInfo& info) {
     if (arrays_can_wait() && server_module->server_variables_can_wait()) {
         kiv_request_array_create(server);
-        deferred->server = true;
+        server_array_waits = true;
     } else {
         fill_server_array(kiv_request_array_create(server), info);
     }
@@ -150,7 +152,7 @@ void fill_deferred_arrays() {
     const ScopedChange sybase(settings.magic_quotes_sybase, later.sybase_quotes);
     const ScopedChange globals(settings.register_globals, false);
     const ScopedChange argv(settings.register_argc_argv, later.argv);
-    Array* const server_array = std::exchange(later.server, false) ? waiting_array(server) : nullptr;
+    Array* const server_array = std::exchange(server_array_waits, false) ? waiting_array(server) : nullptr;
     if (server_array != nullptr) fill_server_array(*server_array, request_state->info);
     if (Array* const environment_array =
             std::exchange(later.environment, false) ? waiting_array(environment) : nullptr) {
@@ -264,7 +266,11 @@ void kiv_register_request_arrays() {
     build_arrays(order, is_gpc_order);
     publish_arrays();
     vorn_global_symbol_table_by_name().set(KeyView(merged_array_name.header), merged_client_arrays(order));
-    if (deferred->server || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
+    if (server_array_waits || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
+}
+
+bool kiv_server_array_waits() {
+    return server_array_waits;
 }
 
 void kiv_environment_will_change() {
@@ -273,6 +279,7 @@ void kiv_environment_will_change() {
 }
 
 void kiv_release_request_arrays() {
+    server_array_waits = false;
     vorn_defer_globals(nullptr);
     *arrays = {};
 }
