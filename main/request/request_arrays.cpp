@@ -198,23 +198,6 @@ void build_arrays(std::string_view order, bool is_gpc_order) {
     if (is_gpc_order) build_server_array(info);
 }
 
-// The names differ from each other, so in a table that holds nothing yet each is added without a search.
-void publish_arrays() {
-    Array& globals = vorn_global_symbol_table_by_name();
-    const bool adds = globals.empty();
-    const auto store = [&](ArrayName& name, const ValueRef& array) {
-        const KeyView key(name.header);
-        adds ? globals.add_absent(key, array) : globals.set(key, array);
-    };
-    const ValueRef shared_empty = Value::empty_table();
-    for (size_t i = 0; i < array_names.size(); ++i) {
-        ValueRef& array = (*arrays)[i];
-        if (!array) array = shared_empty;
-        store(array_names[i].long_name, array);
-        store(array_names[i].short_name, array);
-    }
-}
-
 // The merged array is new, so its cursor stays on its first element, where merging would rewind it.
 ValueRef merged_client_arrays(std::string_view order) {
     ValueRef merged_array = Value::empty_table();
@@ -232,6 +215,25 @@ ValueRef merged_client_arrays(std::string_view order) {
         }
     }
     return merged_array;
+}
+
+// The names differ from each other, so in a table that holds nothing yet each is added without a search.
+// $_REQUEST comes last, merged from arrays that are all in place by then.
+void publish_arrays(std::string_view order) {
+    Array& globals = vorn_global_symbol_table_by_name();
+    const bool adds = globals.empty();
+    const auto store = [&](ArrayName& name, const ValueRef& array) {
+        const KeyView key(name.header);
+        adds ? globals.add_absent(key, array) : globals.set(key, array);
+    };
+    const ValueRef shared_empty = Value::empty_table();
+    for (size_t i = 0; i < array_names.size(); ++i) {
+        ValueRef& array = (*arrays)[i];
+        if (!array) array = shared_empty;
+        store(array_names[i].long_name, array);
+        store(array_names[i].short_name, array);
+    }
+    store(merged_array_name, merged_client_arrays(order));
 }
 
 }  // namespace
@@ -264,8 +266,7 @@ void kiv_register_request_arrays() {
     deferred->sybase_quotes = settings.magic_quotes_sybase;
     deferred->argv = settings.register_argc_argv;
     build_arrays(order, is_gpc_order);
-    publish_arrays();
-    vorn_global_symbol_table_by_name().set(KeyView(merged_array_name.header), merged_client_arrays(order));
+    publish_arrays(order);
     if (server_array_waits || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
 }
 
