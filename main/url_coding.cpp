@@ -34,7 +34,11 @@ String encoded(std::string_view text, Blank blank) {
     return result;
 }
 
+// Most names and values hold nothing to decode, which the C library finds out many bytes at a time.
 String decoded(std::string_view text, Blank blank) {
+    if (text.find('%') == std::string_view::npos &&
+        (blank == Blank::escaped || text.find('+') == std::string_view::npos))
+        return text;
     String result = String::uninitialized(text.size());
     const std::span<char> bytes = result.writable();
     size_t length = 0;

@@ -1,5 +1,7 @@
 #include "server/body_writes.h"
 
+#include "server/served_request.h"
+
 namespace kiv {
 namespace {
 
@@ -63,6 +65,7 @@ bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
 }
 
 bool BodyWrites::flush(request_rec& request) {
+    kiv_apache_keep_starting_variables();  // the filters run
     hand_over_held(request);
     apache_has_buffer_ = true;
     const bool flushed = ap_rflush(&request) == 0;
@@ -101,6 +104,7 @@ void BodyWrites::hand_over_held(request_rec& request) {
 
 // An empty write changes nothing in Apache, nor does one to a client that has gone.
 bool BodyWrites::write_through(request_rec& request, std::string_view bytes) {
+    kiv_apache_keep_starting_variables();  // the filters may run
     apache_has_buffer_ |= !bytes.empty() && request.connection->aborted == 0;
     const bool written = ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &request) >= 0;
     if (!bytes.empty()) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/ascii.h"
+#include "main/request/request_arrays.h"
 #include "main/request/variables.h"
 #include "main/server_api/response_headers.h"
 #include "platform/descriptor.h"
@@ -29,6 +30,7 @@ public:
             // Apache has reopened stderr, whose buffer every process that it forks would write out again.
             write_all(STDERR_FILENO, line.append("\n"));
         } else {
+            kiv_apache_keep_starting_variables();  // the error log's hooks run
             ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%s", line.c_str());
         }
     }
@@ -71,6 +73,7 @@ public:
     // The time that the client takes is not the script's: Apache's own limit applies to each wait.
     std::optional<size_t> read_body(std::span<char> buffer) override {
         if (record().remaining == 0) return 0;
+        kiv_apache_keep_starting_variables();  // the input filters run
         served_request->timer->stop();
         size_t filled = 0;
         while (filled < buffer.size() && !served_request->body_broke_off) {
@@ -102,11 +105,8 @@ public:
         kiv_variable_register_text("KIV_SELF", record().uri, target);
     }
 
-    // Only then are the variables worth a copy.
     bool server_variables_can_wait() const override {
-        served_request->starting_variables = apr_table_copy(record().pool, record().subprocess_env);
-        const auto entries =
-            elements_of<const apr_table_entry_t>(apr_table_elts(served_request->starting_variables));
+        const auto entries = elements_of<const apr_table_entry_t>(apr_table_elts(record().subprocess_env));
         return std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
             return entry.key != nullptr && std::strchr(entry.key, '[') != nullptr;
         });
@@ -128,6 +128,12 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
 }
 
 }  // namespace
+
+void kiv_apache_keep_starting_variables() {
+    ServedRequest& served = *served_request;
+    if (served.starting_variables == nullptr && kiv_server_array_waits())
+        served.starting_variables = apr_table_copy(served.record.pool, served.record.subprocess_env);
+}
 
 ServerModule& kiv_apache_server() {
     static ApacheServer server;

@@ -19,8 +19,8 @@ struct ServedRequest {
     std::optional<InterruptTimer> timer;
     BodyWrites body;
 
-    // The CGI variables as the request began, once $_SERVER waits for them: a script can change the request's
-    // own with apache_setenv.
+    // While $_SERVER waits, the request's CGI variables are those that it began with until something could
+    // change them: apache_setenv, a sub-request, Apache's filters. A copy is kept before that first moment.
     const apr_table_t* starting_variables = nullptr;
 
     // Set while `virtual` has Apache run a sub-request, to carry a bailout of its script past Apache's
@@ -37,6 +37,9 @@ struct ServedRequest {
 inline constinit ServedRequest* served_request = nullptr;
 
 ServerModule& kiv_apache_server();
+
+// For whatever could change the served request's CGI variables, before it does.
+void kiv_apache_keep_starting_variables();
 
 // Needs the CGI variables in place. Also notes a user of Basic authorisation in the record, for the access
 // log.

@@ -8,8 +8,15 @@
 namespace kiv {
 namespace {
 
+// The request arrays alone take 13 names, and a page's own variables follow them: the table grows no more in
+// most requests.
+constexpr size_t usual_global_count = 32;
+
 struct Globals {
-    Globals() { scope.table()->mark_global_scope(); }
+    Globals() {
+        scope.table()->mark_global_scope();
+        scope.table()->reserve(usual_global_count);
+    }
 
     Scope scope;
 };

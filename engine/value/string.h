@@ -1,9 +1,11 @@
 // The script's string: counted, copy-on-write bytes in request memory.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -49,6 +51,26 @@ struct StaticStringBuffer {
     StringBuffer header;
     std::array<char, 2> text;
 };
+
+// A name that the system stores as a key in every request, in memory of the process that never reaches the
+// allocator: a table keeps it without a copy, and its hash is worked out once. As for every static buffer,
+// a String that would change it copies it first.
+template <size_t Capacity>
+struct StaticText {
+    template <size_t Size>
+    consteval StaticText(const char (&literal)[Size])
+        : header{.length = static_cast<std::uint32_t>(Size - 1)} {
+        static_assert(Size - 1 <= Capacity, "the name must fit");
+        std::copy_n(literal, Size - 1, text.begin());
+    }
+
+    std::string_view view() const { return header.view(); }
+
+    StringBuffer header;
+    std::array<char, Capacity + 1> text{};  // with the NUL that follows every string's bytes
+};
+
+static_assert(offsetof(StaticText<8>, text) == sizeof(StringBuffer), "the bytes must follow the header");
 
 // Equality of two texts. Keys are mostly a few bytes long, which a call of memcmp takes longer to set out for
 // than to compare: two words that may overlap cover each length up to twice their size.

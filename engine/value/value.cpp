@@ -48,6 +48,10 @@ Value Value::object(ClassEntry& object_class, Array&& properties) {
     return Value(std::move(properties)).into_object(object_class);
 }
 
+Value Value::empty_table() {
+    return {Type::array, Payload{.table = new Array}};
+}
+
 Value Value::copy_of_table(const Array& source) {
     Value duplicate(Type::array, Payload{.table = new Array});
     duplicate.table().copy_elements(source);

@@ -66,6 +66,9 @@ public:
     struct Relocation {};
     Value(Relocation, const Value& source) : payload_(source.payload_), type_(source.type_) {}
 
+    // An empty array, made in place.
+    static Value empty_table();
+
     // An array of what `source.copy()` would give, made in place.
     static Value copy_of_table(const Array& source);
 

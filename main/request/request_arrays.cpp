@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <ranges>
 #include <string>
+#include <utility>
 
 #include "engine/compiler/compile.h"
 #include "engine/core/ascii.h"
@@ -23,13 +25,15 @@ namespace {
 
 using enum RequestArray;
 
+using ArrayName = StaticText<16>;
+
 struct ArrayNames {
-    std::string_view long_name;
-    std::string_view short_name;  // an automatic global
+    ArrayName long_name;
+    ArrayName short_name;  // an automatic global
 };
 
-// In the order of RequestArray.
-constexpr std::array<ArrayNames, 6> array_names{{
+// In the order of RequestArray. The global table keeps these buffers as its keys.
+constinit std::array<ArrayNames, 6> array_names{{
     {"HTTP_POST_VARS", "_POST"},
     {"HTTP_GET_VARS", "_GET"},
     {"HTTP_COOKIE_VARS", "_COOKIE"},
@@ -38,7 +42,7 @@ constexpr std::array<ArrayNames, 6> array_names{{
     {"HTTP_POST_FILES", "_FILES"},
 }};
 
-constexpr std::string_view merged_array_name = "_REQUEST";
+constinit ArrayName merged_array_name{"_REQUEST"};
 
 RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 
@@ -49,16 +53,21 @@ RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
 // `register_globals` they are built at once, since it puts the variables, argv and argc into the scope as
 // well. Without it, argv and argc go only into $_SERVER, and are made from the query string, which no script
 // can change.
+//
+// `environ` is copied only when something is about to change it while $_ENV waits; until then it still holds
+// what it held at the start.
 struct DeferredArrays {
-    bool server = false;
     bool environment = false;
     bool magic_quotes = false;
     bool sybase_quotes = false;
     bool argv = false;
-    std::string environment_entries;  // as `environ` held them at the start, each ended by a NUL
+    std::optional<std::string> environment_entries;  // each ended by a NUL
 };
 
 RequestLocal<DeferredArrays> deferred;
+
+// Apart, since the server asks for it until the end of the request.
+constinit bool server_array_waits = false;
 
 ValueRef& slot_of(RequestArray which) {
     return (*arrays)[static_cast<size_t>(which)];
@@ -100,32 +109,33 @@ bool arrays_can_wait() {
 void build_server_array(const RequestInfo& info) {
     if (arrays_can_wait() && server_module->server_variables_can_wait()) {
         kiv_request_array_create(server);
-        deferred->server = true;
+        server_array_waits = true;
     } else {
         fill_server_array(kiv_request_array_create(server), info);
     }
 }
 
-// Nothing if a name holds a '[', which could report.
-std::optional<std::string> environment_snapshot() {
-    size_t size = 0;
-    for (char** next = environ; next != nullptr && *next != nullptr; ++next) size += std::strlen(*next) + 1;
-    std::string entries;
-    entries.reserve(size);
+// Registering such a name could report, which must happen at the start.
+bool environment_has_bracketed_name() {
     for (char** next = environ; next != nullptr && *next != nullptr; ++next) {
-        const std::string_view entry = *next;
-        if (entry.substr(0, entry.find('=')).find('[') != std::string_view::npos) return std::nullopt;
-        entries.append(entry.data(), entry.size() + 1);  // with its NUL
+        const char* const bracket = std::strchr(*next, '[');
+        if (bracket != nullptr && std::memchr(*next, '=', bracket - *next) == nullptr) return true;
     }
+    return false;
+}
+
+std::string environment_entries() {
+    std::string entries;
+    for (char** next = environ; next != nullptr && *next != nullptr; ++next)
+        entries.append(*next, std::strlen(*next) + 1);  // with its NUL
     return entries;
 }
 
 void build_environment_array() {
-    std::optional<std::string> entries = arrays_can_wait() ? environment_snapshot() : std::nullopt;
-    if (!entries) return kiv_environment_to_array(new_target(environment));
+    if (!arrays_can_wait() || environment_has_bracketed_name())
+        return kiv_environment_to_array(new_target(environment));
     kiv_request_array_create(environment);
     deferred->environment = true;
-    deferred->environment_entries = std::move(*entries);
 }
 
 // Only what is still the empty array of the start is filled in, whatever has been released meanwhile.
@@ -136,17 +146,19 @@ Array* waiting_array(RequestArray which) {
 
 // The directives may have changed since the start, those of the quotes included.
 void fill_deferred_arrays() {
-    const DeferredArrays& later = *deferred;
+    DeferredArrays& later = *deferred;
     CoreSettings& settings = *core_settings;
     const ScopedChange quotes(settings.magic_quotes_gpc, later.magic_quotes);
     const ScopedChange sybase(settings.magic_quotes_sybase, later.sybase_quotes);
     const ScopedChange globals(settings.register_globals, false);
     const ScopedChange argv(settings.register_argc_argv, later.argv);
-    Array* const server_array = later.server ? waiting_array(server) : nullptr;
+    Array* const server_array = std::exchange(server_array_waits, false) ? waiting_array(server) : nullptr;
     if (server_array != nullptr) fill_server_array(*server_array, request_state->info);
-    if (Array* const environment_array = later.environment ? waiting_array(environment) : nullptr) {
+    if (Array* const environment_array =
+            std::exchange(later.environment, false) ? waiting_array(environment) : nullptr) {
         const VariableTarget target = VariableTarget::of_request(environment_array);
-        for (const auto entry : std::views::split(later.environment_entries, '\0'))
+        if (!later.environment_entries) return kiv_environment_to_array(target);
+        for (const auto entry : std::views::split(*later.environment_entries, '\0'))
             kiv_environment_entry_to_array(std::string_view(entry.begin(), entry.end()), target);
     }
 }
@@ -186,21 +198,13 @@ void build_arrays(std::string_view order, bool is_gpc_order) {
     if (is_gpc_order) build_server_array(info);
 }
 
-void publish_arrays() {
-    Array& globals = vorn_global_symbol_table_by_name();
-    const ValueRef shared_empty = Array();
-    for (size_t i = 0; i < array_names.size(); ++i) {
-        ValueRef& array = (*arrays)[i];
-        if (!array) array = shared_empty;
-        globals.set(array_names[i].long_name, array);
-        globals.set(array_names[i].short_name, array);
-    }
-}
-
-Array merged_client_arrays(std::string_view order) {
-    Array merged;
+// The merged array is new, so its cursor stays on its first element, where merging would rewind it.
+ValueRef merged_client_arrays(std::string_view order) {
+    ValueRef merged_array = Value::empty_table();
+    Array& merged = merged_array->table();
     const auto take = [&](RequestArray which) {
-        merged.merge(slot_of(which)->table(), Array::Existing::replace);
+        const Array& source = slot_of(which)->table();
+        if (!source.empty()) merged.merge(source, Array::Existing::replace);
     };
     for (const char letter : order) {
         if (letter == 'g') take(get);
@@ -210,7 +214,26 @@ Array merged_client_arrays(std::string_view order) {
             take(files);
         }
     }
-    return merged;
+    return merged_array;
+}
+
+// The names differ from each other, so in a table that holds nothing yet each is added without a search.
+// $_REQUEST comes last, merged from arrays that are all in place by then.
+void publish_arrays(std::string_view order) {
+    Array& globals = vorn_global_symbol_table_by_name();
+    const bool adds = globals.empty();
+    const auto store = [&](ArrayName& name, const ValueRef& array) {
+        const KeyView key(name.header);
+        adds ? globals.add_absent(key, array) : globals.set(key, array);
+    };
+    const ValueRef shared_empty = Value::empty_table();
+    for (size_t i = 0; i < array_names.size(); ++i) {
+        ValueRef& array = (*arrays)[i];
+        if (!array) array = shared_empty;
+        store(array_names[i].long_name, array);
+        store(array_names[i].short_name, array);
+    }
+    store(merged_array_name, merged_client_arrays(order));
 }
 
 }  // namespace
@@ -221,33 +244,43 @@ const ValueRef& kiv_request_array(RequestArray which) {
 }
 
 Array& kiv_request_array_create(RequestArray which) {
-    slot_of(which) = Array();
+    slot_of(which) = Value::empty_table();
     return slot_of(which)->table();
 }
 
 void kiv_register_auto_globals() {
-    for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name);
-    vorn_register_auto_global(merged_array_name);
+    for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name.view());
+    vorn_register_auto_global(merged_array_name.view());
     for (const RequestArray which : {server, environment}) {
-        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].short_name);
-        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].long_name);
+        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].short_name.view());
+        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].long_name.view());
     }
 }
 
 void kiv_register_request_arrays() {
     const CoreSettings& settings = *core_settings;
     const bool is_gpc_order = settings.variables_order.empty();
-    const String order = vorn_lowercase_bytes(is_gpc_order ? settings.gpc_order : settings.variables_order);
+    std::string order = is_gpc_order ? settings.gpc_order : settings.variables_order;
+    std::ranges::transform(order, order.begin(), ascii::to_lower);
     deferred->magic_quotes = settings.magic_quotes_gpc;
     deferred->sybase_quotes = settings.magic_quotes_sybase;
     deferred->argv = settings.register_argc_argv;
     build_arrays(order, is_gpc_order);
-    publish_arrays();
-    vorn_global_symbol_table_by_name().set(merged_array_name, merged_client_arrays(order));
-    if (deferred->server || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
+    publish_arrays(order);
+    if (server_array_waits || deferred->environment) vorn_defer_globals(fill_deferred_arrays);
+}
+
+bool kiv_server_array_waits() {
+    return server_array_waits;
+}
+
+void kiv_environment_will_change() {
+    DeferredArrays& later = *deferred;
+    if (later.environment && !later.environment_entries) later.environment_entries = environment_entries();
 }
 
 void kiv_release_request_arrays() {
+    server_array_waits = false;
     vorn_defer_globals(nullptr);
     *arrays = {};
 }

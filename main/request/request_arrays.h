@@ -20,4 +20,11 @@ void kiv_register_auto_globals();
 void kiv_register_request_arrays();
 void kiv_release_request_arrays();
 
+// Whether $_SERVER still waits to be filled from what the server held at the start. False between requests.
+bool kiv_server_array_waits();
+
+// For whatever changes `environ` during a request, before it does: $_ENV, if it still waits, will hold what
+// `environ` held at the start.
+void kiv_environment_will_change();
+
 }  // namespace kiv

@@ -24,16 +24,15 @@ std::string_view up_to(std::string_view text, char end) {
 
 struct SplitName {
     String base;
-    std::string_view brackets;  // from the first '[' on
+    std::string_view brackets;  // from the first '[' on, in the whole name
 };
 
 // Every request passes dozens of names through here, nearly all of them plain. The C library scans many bytes
 // at a time, and stops at a NUL as well.
-SplitName split_name(std::string_view name) {
-    String plain = name;
-    if (std::strcspn(plain.c_str(), " .[") == name.size()) return {std::move(plain)};
+SplitName split_name(const String& whole) {
+    if (std::strcspn(whole.c_str(), " .[") == whole.size()) return {whole};
 
-    name = up_to(name, '\0');
+    std::string_view name = up_to(whole, '\0');
     name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     String base = up_to(name, '[');
     std::ranges::replace_if(
@@ -82,25 +81,7 @@ bool store_nested(Array& top, const String& base, std::string_view brackets, Val
 
 enum class BarePiece { dropped, empty_value };
 
-void register_pairs(std::string_view text, std::string_view separators, BarePiece bare,
-                    VariableTarget target) {
-    for_each_token(text, separators, [&](std::string_view piece) {
-        if (const size_t sign = piece.find('='); sign != npos) {
-            kiv_variable_register_text(kiv_url_decode(piece.substr(0, sign)),
-                                       kiv_url_decode(piece.substr(sign + 1)), target);
-        } else if (bare == BarePiece::empty_value) {
-            kiv_variable_register_text(piece, {}, target);
-        }
-    });
-}
-
-}  // namespace
-
-String kiv_variable_base_name(std::string_view name) {
-    return split_name(name).base;
-}
-
-void kiv_variable_register_value(std::string_view name, Value value, VariableTarget target) {
+void register_value(const String& name, Value value, VariableTarget target) {
     const auto [base, brackets] = split_name(name);
     const bool into_scope = target.into_scope && base != "GLOBALS";
     Array* primary = into_scope ? &vorn_active_symbol_table() : target.array;
@@ -114,9 +95,36 @@ void kiv_variable_register_value(std::string_view name, Value value, VariableTar
     if (into_scope && target.array != nullptr) target.array->set(base, *primary->find(base));
 }
 
-void kiv_variable_register_text(std::string_view name, String text, VariableTarget target) {
+void register_text(const String& name, String text, VariableTarget target) {
     if (core_settings->magic_quotes_gpc) text = kiv_add_slashes(std::move(text));
-    kiv_variable_register_value(name, std::move(text), target);
+    register_value(name, std::move(text), target);
+}
+
+// A decoded name becomes the key itself.
+void register_pairs(std::string_view text, std::string_view separators, BarePiece bare,
+                    VariableTarget target) {
+    for_each_token(text, separators, [&](std::string_view piece) {
+        if (const size_t sign = piece.find('='); sign != npos) {
+            register_text(kiv_url_decode(piece.substr(0, sign)), kiv_url_decode(piece.substr(sign + 1)),
+                          target);
+        } else if (bare == BarePiece::empty_value) {
+            register_text(piece, {}, target);
+        }
+    });
+}
+
+}  // namespace
+
+String kiv_variable_base_name(std::string_view name) {
+    return split_name(name).base;
+}
+
+void kiv_variable_register_value(std::string_view name, Value value, VariableTarget target) {
+    register_value(name, std::move(value), target);
+}
+
+void kiv_variable_register_text(std::string_view name, String text, VariableTarget target) {
+    register_text(name, std::move(text), target);
 }
 
 void kiv_parse_query_string(std::string_view text, VariableTarget target) {

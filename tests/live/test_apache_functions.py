@@ -19,6 +19,10 @@ class Virtual(ApacheTestCase):
             Options +Includes
             SetOutputFilter INCLUDES
         </Files>
+        <Files filtered_variables.kiv>
+            Options +Includes
+            SetOutputFilter INCLUDES
+        </Files>
     """
     FILES = {
         "static.txt": "static",
@@ -61,6 +65,15 @@ class Virtual(ApacheTestCase):
                          echo (int) headers_sent(), var_export($result, true), $kiv_errormsg;"""
             shown = uri.split("\\")[0]
             self.assertEqual(self.server.run(script).text, f"{sent}falseUnable to include '{shown}' - {reason}")
+
+    # The filter sets variables of its own as the first output reaches it.
+    def test_a_waiting_server_array_holds_what_the_request_began_with_after_the_filters_ran(self):
+        for output in ['echo "-"; flush()', 'echo str_repeat("-", 9000)']:
+            with self.subTest(output):
+                self.server.write("filtered_variables.kiv", f"""<?kiv {output}; $s = "_SERVER";
+                    echo "|", isset(${{$s}}["DOCUMENT_NAME"]) ? "late" : "start", " ", getenv("DOCUMENT_NAME");""")
+                text = self.server.request("/filtered_variables.kiv").text
+                self.assertEqual(text.lstrip("-"), "|start filtered_variables.kiv")
 
     def test_sub_requests_of_other_modules(self):
         self.assertEqual(self.server.request("/page.shtml").text, "42,42")

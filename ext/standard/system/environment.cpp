@@ -10,6 +10,7 @@
 #include "engine/module/parse_args.h"
 #include "ext/standard/system/functions.h"
 #include "main/core_settings.h"
+#include "main/request/request_arrays.h"
 #include "main/server_api/request_state.h"
 
 namespace kiv {
@@ -44,6 +45,7 @@ public:
         if (is_first && current != nullptr) change.original = current - name.size() - 1;
 
         auto entry = value != nullptr ? std::make_unique<std::string>(name + '=' + value) : nullptr;
+        kiv_environment_will_change();
         if (!install_entry(name, entry ? entry->data() : nullptr)) return false;
         change.entry = std::move(entry);
         return true;
