@@ -1,8 +1,10 @@
 #include "main/request/working_directory.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engine/core/unit_state.h"
+#include "platform/descriptor.h"
 #include "platform/path_resolver.h"
 
 namespace kiv {
@@ -11,10 +13,18 @@ namespace {
 // Made at the first request, by which time the server has settled in its directory.
 struct ServerDirectory {
     Path path{current_directory().value_or("/")};
+    // Nothing can rename or replace the root, so going back to it through a descriptor is going back by its
+    // name, without the look-up of the name. Any other directory is gone back to by name, as it may have been
+    // replaced meanwhile.
+    Descriptor root{path.view() == "/" ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1};
     bool left = false;  // the process may stand elsewhere
 };
 
 ProcessLocal<ServerDirectory> server_directory;
+
+bool go_back(const ServerDirectory& home) {
+    return (home.root ? fchdir(home.root.get()) : chdir(home.path.c_str())) == 0;
+}
 
 }  // namespace
 
@@ -33,7 +43,7 @@ void kiv_enter_script_directory(std::string_view directory) {
 void kiv_restore_directory() {
     ServerDirectory* home = server_directory.if_used();
     if (home == nullptr || !home->left) return;
-    home->left = chdir(home->path.c_str()) != 0;
+    home->left = !go_back(*home);
     if (home->left) chdir("/");
 }
 
