@@ -1,11 +1,13 @@
 #include "main/engine_callbacks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "engine/core/bailout.h"
 #include "main/config/config_table.h"
 #include "main/core_settings.h"
 #include "main/errors/error_report.h"
+#include "main/files/file_stream.h"
 #include "main/files/open.h"
 #include "main/output/output.h"
 #include "main/ticks.h"
@@ -22,7 +24,7 @@ std::int64_t nanoseconds(const timespec& time) {
 // Only a local regular file has one: a URL or a device can give other bytes each time.
 std::optional<FileIdentity> identity_of(const OpenedStream& file) {
     struct stat status {};
-    if (file.opened_path.empty() || fstat(file->descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (file.opened_path.empty() || fstat(file.descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return FileIdentity{.device = status.st_dev,
                         .inode = status.st_ino,
@@ -31,16 +33,29 @@ std::optional<FileIdentity> identity_of(const OpenedStream& file) {
                         .changed_ns = nanoseconds(status.st_ctim)};
 }
 
+String read_polled(Stream& stream) {
+    String source = stream.read_rest();
+    vorn_poll_interrupt();  // the server's time-out may have cut the text short
+    return source;
+}
+
+// A local file stays a bare descriptor, since kept code may make its text needless; a stream of its own is
+// made only to read it.
 std::optional<FileHandle> kiv_engine_open_file(const Path& name) {
-    const OpenedStream file =
-        kiv_open_with_wrappers(name, "rb", {.use_include_path = true, .wants_opened_path = true});
+    OpenedStream file = kiv_open_with_wrappers(
+        name, "rb", {.use_include_path = true, .wants_opened_path = true, .bare_local_file = true});
     if (!file) return std::nullopt;
-    const auto read = [stream = file.stream] {
-        String source = stream->read_rest();
-        vorn_poll_interrupt();  // the server's time-out may have cut the text short
-        return source;
-    };
-    return FileHandle(name.view(), file.opened_path, identity_of(file), read);
+    const std::optional<FileIdentity> identity = identity_of(file);
+    if (file.stream) {
+        return FileHandle(name.view(), std::move(file.opened_path), identity, Descriptor(),
+                          [stream = file.stream](Descriptor) { return read_polled(*stream); });
+    }
+    const size_t size = identity ? identity->size : 0;
+    return FileHandle(name.view(), std::move(file.opened_path), identity, std::move(file.file),
+                      [size](Descriptor local) {
+                          FileStream stream(std::move(local), O_RDONLY, size);
+                          return read_polled(stream);
+                      });
 }
 
 void kiv_engine_message(HostMessage message, const char* file_name) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/value/string.h"
+#include "platform/descriptor.h"
 #include "platform/path.h"
 
 namespace kiv {
@@ -26,28 +27,37 @@ struct FileIdentity {
 // A script file, open. Its text is read on demand, since compiled code kept from before may stand in for it.
 class FileHandle {
 public:
+    // Reads the whole text: of a local file from its descriptor, which it is given; of a stream that it holds
+    // itself, ignoring the empty descriptor.
+    using Reader = std::function<String(Descriptor file)>;
+
     FileHandle(String asked_name, String found_path, std::optional<FileIdentity> found_identity,
-               std::function<String()> read)
+               Descriptor file, Reader read)
         : name(std::move(asked_name)),
           opened_path(std::move(found_path)),
           identity(found_identity),
+          file_(std::move(file)),
           read_(std::move(read)) {}
 
     // The whole text. The first call reads it and closes the file.
     const String& source() {
-        if (read_) source_ = std::exchange(read_, nullptr)();
+        if (read_) source_ = std::exchange(read_, nullptr)(std::move(file_));
         return source_;
     }
 
     // Without reading it.
-    void close() { read_ = nullptr; }
+    void close() {
+        read_ = nullptr;
+        file_ = Descriptor();
+    }
 
     String name;                           // as it was asked for
     String opened_path;                    // where it was found; empty for a URL
     std::optional<FileIdentity> identity;  // of a local regular file, taken from the open descriptor
 
 private:
-    std::function<String()> read_;
+    Descriptor file_;
+    Reader read_;
     String source_;
 };
 

@@ -39,18 +39,21 @@ std::optional<size_t> expected_size(const Path& name, const Descriptor& file) {
     return std::nullopt;
 }
 
-OpenedStream stream_of(const Path& name, Descriptor file, int flags, std::string_view opened_path) {
-    const std::optional<size_t> size = file ? expected_size(name, file) : std::nullopt;
-    if (!size) return failure(errno);
-    return {std::make_shared<FileStream>(std::move(file), flags, *size), opened_path};
-}
-
 struct LocalOpen {
     std::string_view mode;
     OwnerCheck check = OwnerCheck::none;
     bool trusts_include_dir = false;  // files below safe_mode_include_dir skip the owner check
     bool wants_opened_path = false;
+    bool bare = false;
 };
+
+OpenedStream stream_of(const Path& name, Descriptor file, int flags, const LocalOpen& how,
+                       std::string_view opened_path) {
+    const std::optional<size_t> size = file ? expected_size(name, file) : std::nullopt;
+    if (!size) return failure(errno);
+    if (how.bare) return {.opened_path = String(opened_path), .file = std::move(file)};
+    return {std::make_shared<FileStream>(std::move(file), flags, *size), opened_path};
+}
 
 OpenedStream open_local(const Path& name, const LocalOpen& how) {
     std::optional<ResolvedPath> resolved;
@@ -65,11 +68,12 @@ OpenedStream open_local(const Path& name, const LocalOpen& how) {
     const std::optional<int> flags = open_flags_of_mode(how.mode);
     if (!flags) return failure(errno);
     if (resolved)
-        return stream_of(name, open_resolved_path(resolved->system_name, *flags), *flags, resolved->text);
+        return stream_of(name, open_resolved_path(resolved->system_name, *flags), *flags, how,
+                         resolved->text);
     std::string opened_path;
     Descriptor file =
         how.wants_opened_path ? open_and_resolve_path(name, *flags, opened_path) : open_path(name, *flags);
-    return stream_of(name, std::move(file), *flags, opened_path);
+    return stream_of(name, std::move(file), *flags, how, opened_path);
 }
 
 std::vector<Path> directories_to_search(std::string_view path_list) {
@@ -88,9 +92,8 @@ bool exists_as_file(const Path& name) {
     return !S_ISDIR(status.st_mode);
 }
 
-OpenedStream search(const Path& name, std::string_view mode, std::string_view path_list,
-                    bool wants_opened_path) {
-    LocalOpen how{mode, owner_check_of_mode(mode), false, wants_opened_path};
+OpenedStream search(const Path& name, std::string_view path_list, LocalOpen how) {
+    how.check = owner_check_of_mode(how.mode);
     const bool absolute = name.view().starts_with('/');
     if (!absolute && (name.view().starts_with('.') || path_list.empty())) return open_local(name, how);
     how.trusts_include_dir = true;
@@ -112,10 +115,11 @@ OpenedStream search(const Path& name, std::string_view mode, std::string_view pa
 
 OpenedStream open_file(const Path& name, std::string_view mode, OpenOptions options) {
     if (name.empty()) return failure(ENOENT);
-    if (options.use_include_path)
-        return search(name, mode, core_settings->include_path, options.wants_opened_path);
-    const OwnerCheck check = options.enforce_safe_mode ? owner_check_of_mode(mode) : OwnerCheck::none;
-    return open_local(name, {mode, check, false, options.wants_opened_path});
+    LocalOpen how{
+        .mode = mode, .wants_opened_path = options.wants_opened_path, .bare = options.bare_local_file};
+    if (options.use_include_path) return search(name, core_settings->include_path, how);
+    if (options.enforce_safe_mode) how.check = owner_check_of_mode(mode);
+    return open_local(name, how);
 }
 
 // Empty for a name that is no URL. A single letter before the colon is no scheme.
@@ -159,7 +163,8 @@ bool kiv_is_url_for_opener(const Path& name) {
 }
 
 OpenedStream kiv_open_on_include_path(const Path& name, std::string_view mode, std::string_view path_list) {
-    return name.empty() ? failure(ENOENT) : search(name, mode, path_list, true);
+    return name.empty() ? failure(ENOENT)
+                        : search(name, path_list, {.mode = mode, .wants_opened_path = true});
 }
 
 OpenedStream kiv_open_checked_path(const Path& name, std::string_view mode, bool wants_opened_path) {

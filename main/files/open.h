@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "main/files/stream.h"
+#include "platform/descriptor.h"
 #include "platform/path.h"
 
 namespace kiv {
@@ -15,6 +16,9 @@ struct OpenOptions {
     bool enforce_safe_mode = false;  // a search of the include path enforces it in any case
     bool wants_opened_path = false;
 
+    // A local file comes as its descriptor alone, for a caller that may never read it.
+    bool bare_local_file = false;
+
     // The integer that scripts pass as "use_include_path" is really a set of bits.
     static OpenOptions of_script(Long bits) {
         return {
@@ -23,15 +27,17 @@ struct OpenOptions {
 };
 
 struct OpenedStream {
-    std::shared_ptr<DescriptorStream> stream;  // null on failure
+    std::shared_ptr<DescriptorStream> stream;  // null on failure, and for a bare local file
     String opened_path;                        // resolved; only on request, and empty for a URL
     int error = 0;                             // the errno of a failure
     bool refused_url = false;                  // a warning has been given, and the caller adds none
+    Descriptor file;                           // instead of the stream, of a bare local file
 
     static OpenedStream failure(int error) { return {.error = error}; }
     static OpenedStream refusal();
 
-    explicit operator bool() const { return stream != nullptr; }
+    explicit operator bool() const { return stream != nullptr || file; }
+    int descriptor() const { return stream ? stream->descriptor() : file.get(); }
     DescriptorStream* operator->() const { return stream.get(); }
 };
 
