@@ -55,7 +55,7 @@ ArrayName& short_name(size_t which) {
     return global_names[2 * which + 1];
 }
 
-ArrayName& merged_array_name = global_names.back();
+constinit ArrayName& merged_array_name = global_names.back();
 
 RequestLocal<std::array<ValueRef, array_count>> arrays;
 
