@@ -130,6 +130,13 @@ public:
     // For a key that is known not to be in the table.
     T& add_absent(KeyView key, T value) { return add_new(key, std::move(value)); }
 
+    // add_absent of each pair of `pairs` in turn, for keys that differ from each other and from those of the
+    // table: the steps of each addition are made in one loop.
+    template <class Pairs>
+    void add_all_absent(const Pairs& pairs) {
+        for (const auto& [key, value] : pairs) add_new(key, T(value));
+    }
+
     // For an empty table: the elements of `source` under the same keys and in the same order, each a copy.
     void copy_elements(const HashTable& source) {
         reserve(source.size());

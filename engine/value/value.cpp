@@ -139,12 +139,15 @@ void Array::merge(const Array& source, Existing existing) {
 }
 
 void Array::destroy() noexcept {
+    // Only an object's table may be kept as a spare, and an empty table lets go of nothing else.
+    const bool may_be_spare = object_class_ != nullptr;
+    if (!may_be_spare && empty()) return delete this;
     if (free_depth == deepest_recursive_free) {
         next_to_destroy_ = std::exchange(waiting_tables, this);
         return;
     }
     ++free_depth;
-    if (!keep_as_spare()) delete this;
+    if (!may_be_spare || !keep_as_spare()) delete this;
     while (free_depth == 1 && waiting_tables != nullptr) {
         delete std::exchange(waiting_tables, waiting_tables->next_to_destroy_);
     }

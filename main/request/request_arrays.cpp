@@ -27,24 +27,37 @@ using enum RequestArray;
 
 using ArrayName = StaticText<16>;
 
-struct ArrayNames {
-    ArrayName long_name;
-    ArrayName short_name;  // an automatic global
-};
+constexpr size_t array_count = 6;
 
-// In the order of RequestArray. The global table keeps these buffers as its keys.
-constinit std::array<ArrayNames, 6> array_names{{
-    {"HTTP_POST_VARS", "_POST"},
-    {"HTTP_GET_VARS", "_GET"},
-    {"HTTP_COOKIE_VARS", "_COOKIE"},
-    {"HTTP_SERVER_VARS", "_SERVER"},
-    {"HTTP_ENV_VARS", "_ENV"},
-    {"HTTP_POST_FILES", "_FILES"},
+// The names of the arrays in the global scope, in the order of RequestArray: the long name of each, then its
+// short one, an automatic global; $_REQUEST comes last. The global table keeps these buffers as its keys.
+constinit std::array<ArrayName, 2 * array_count + 1> global_names{{
+    "HTTP_POST_VARS",
+    "_POST",
+    "HTTP_GET_VARS",
+    "_GET",
+    "HTTP_COOKIE_VARS",
+    "_COOKIE",
+    "HTTP_SERVER_VARS",
+    "_SERVER",
+    "HTTP_ENV_VARS",
+    "_ENV",
+    "HTTP_POST_FILES",
+    "_FILES",
+    "_REQUEST",
 }};
 
-constinit ArrayName merged_array_name{"_REQUEST"};
+ArrayName& long_name(size_t which) {
+    return global_names[2 * which];
+}
 
-RequestLocal<std::array<ValueRef, array_names.size()>> arrays;
+ArrayName& short_name(size_t which) {
+    return global_names[2 * which + 1];
+}
+
+constinit ArrayName& merged_array_name = global_names.back();
+
+RequestLocal<std::array<ValueRef, array_count>> arrays;
 
 // $_SERVER and $_ENV, with their long names, are deferred globals: each stands in the global scope from the
 // start as an empty array of its own, which is filled in place before anything could see it. It is filled
@@ -220,20 +233,19 @@ ValueRef merged_client_arrays(std::string_view order) {
 // The names differ from each other, so in a table that holds nothing yet each is added without a search.
 // $_REQUEST comes last, merged from arrays that are all in place by then.
 void publish_arrays(std::string_view order) {
-    Array& globals = vorn_global_symbol_table_by_name();
-    const bool adds = globals.empty();
-    const auto store = [&](ArrayName& name, const ValueRef& array) {
-        const KeyView key(name.header);
-        adds ? globals.add_absent(key, array) : globals.set(key, array);
-    };
     const ValueRef shared_empty = Value::empty_table();
-    for (size_t i = 0; i < array_names.size(); ++i) {
-        ValueRef& array = (*arrays)[i];
+    for (ValueRef& array : *arrays) {
         if (!array) array = shared_empty;
-        store(array_names[i].long_name, array);
-        store(array_names[i].short_name, array);
     }
-    store(merged_array_name, merged_client_arrays(order));
+    const ValueRef merged = merged_client_arrays(order);
+    const auto stored =
+        std::views::iota(size_t{0}, global_names.size()) | std::views::transform([&](size_t i) {
+            const ValueRef& array = i / 2 < array_count ? (*arrays)[i / 2] : merged;
+            return std::pair<KeyView, const ValueRef&>(KeyView(global_names[i].header), array);
+        });
+    Array& globals = vorn_global_symbol_table_by_name();
+    if (globals.empty()) return globals.add_all_absent(stored);
+    for (const auto& [key, array] : stored) globals.set(key, array);
 }
 
 }  // namespace
@@ -249,11 +261,11 @@ Array& kiv_request_array_create(RequestArray which) {
 }
 
 void kiv_register_auto_globals() {
-    for (const ArrayNames& names : array_names) vorn_register_auto_global(names.short_name.view());
+    for (size_t which = 0; which < array_count; ++which) vorn_register_auto_global(short_name(which).view());
     vorn_register_auto_global(merged_array_name.view());
     for (const RequestArray which : {server, environment}) {
-        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].short_name.view());
-        vorn_register_deferred_global(array_names[static_cast<size_t>(which)].long_name.view());
+        vorn_register_deferred_global(short_name(static_cast<size_t>(which)).view());
+        vorn_register_deferred_global(long_name(static_cast<size_t>(which)).view());
     }
 }
 
