@@ -4,11 +4,13 @@ import time
 import unittest
 import zlib
 
-from apache import ApacheTestCase
+from apache import ApacheTestCase, sanitizer_environment
 
 TIMEOUT = 1
 # The time-out is noticed between two pieces of a library's work, each of which takes well under a second.
-GRACE = 1.5
+# Under the sanitizer, making and freeing a gigabyte takes about a second more on a busy machine, while the
+# uninterrupted work would still take several times as long.
+GRACE = 3 if sanitizer_environment() else 1.5
 
 PID = "<?kiv echo getmypid();"
 
