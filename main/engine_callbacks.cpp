@@ -10,6 +10,7 @@
 #include "main/files/file_stream.h"
 #include "main/files/open.h"
 #include "main/output/output.h"
+#include "main/request/working_directory.h"
 #include "main/ticks.h"
 #include "main/uploads/uploaded_files.h"
 
@@ -84,6 +85,7 @@ UtilityFunctions kiv_engine_callbacks() {
         .message = kiv_engine_message,
         .config_value = kiv_config_lookup_string,
         .tick = kiv_tick_run_all,
+        .settle_directory = kiv_settle_directory,
         .before_exit = kiv_upload_files_delete,
     };
 }

@@ -65,7 +65,7 @@ bool BodyWrites::write_past(request_rec& request, std::string_view bytes) {
 }
 
 bool BodyWrites::flush(request_rec& request) {
-    kiv_apache_keep_starting_variables();  // the filters run
+    kiv_apache_before_server_code();  // the filters run
     hand_over_held(request);
     apache_has_buffer_ = true;
     const bool flushed = ap_rflush(&request) == 0;
@@ -104,7 +104,7 @@ void BodyWrites::hand_over_held(request_rec& request) {
 
 // An empty write changes nothing in Apache, nor does one to a client that has gone.
 bool BodyWrites::write_through(request_rec& request, std::string_view bytes) {
-    kiv_apache_keep_starting_variables();  // the filters may run
+    kiv_apache_before_server_code();  // the filters may run
     apache_has_buffer_ |= !bytes.empty() && request.connection->aborted == 0;
     const bool written = ap_rwrite(bytes.data(), static_cast<int>(bytes.size()), &request) >= 0;
     if (!bytes.empty()) {

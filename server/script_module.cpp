@@ -41,7 +41,7 @@ void fn_apache_setenv(Call& call) {
     if (vorn_parse_args(call, "ss|b", variable, value, walk_to_top) != Status::ok) return call.returns(false);
     request_rec* request = &served_request->record;
     while (walk_to_top && request->prev != nullptr) request = request->prev;
-    kiv_apache_keep_starting_variables();
+    kiv_apache_before_server_code();
     apr_table_set(request->subprocess_env, variable.c_str(), value.c_str());
     call.returns(true);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/ascii.h"
+#include "engine/core/host.h"
 #include "main/request/request_arrays.h"
 #include "main/request/variables.h"
 #include "main/server_api/response_headers.h"
@@ -30,7 +31,7 @@ public:
             // Apache has reopened stderr, whose buffer every process that it forks would write out again.
             write_all(STDERR_FILENO, line.append("\n"));
         } else {
-            kiv_apache_keep_starting_variables();  // the error log's hooks run
+            kiv_apache_before_server_code();  // the error log's hooks run
             ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, &record(), "%s", line.c_str());
         }
     }
@@ -73,7 +74,7 @@ public:
     // The time that the client takes is not the script's: Apache's own limit applies to each wait.
     std::optional<size_t> read_body(std::span<char> buffer) override {
         if (record().remaining == 0) return 0;
-        kiv_apache_keep_starting_variables();  // the input filters run
+        kiv_apache_before_server_code();  // the input filters run
         served_request->timer->stop();
         size_t filled = 0;
         while (filled < buffer.size() && !served_request->body_broke_off) {
@@ -129,10 +130,11 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
 
 }  // namespace
 
-void kiv_apache_keep_starting_variables() {
+void kiv_apache_before_server_code() {
     ServedRequest& served = *served_request;
     if (served.starting_variables == nullptr && kiv_server_array_waits())
         served.starting_variables = apr_table_copy(served.record.pool, served.record.subprocess_env);
+    vorn_settle_directory();
 }
 
 ServerModule& kiv_apache_server() {

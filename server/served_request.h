@@ -38,8 +38,10 @@ inline constinit ServedRequest* served_request = nullptr;
 
 ServerModule& kiv_apache_server();
 
-// For whatever could change the served request's CGI variables, before it does.
-void kiv_apache_keep_starting_variables();
+// Before Apache's hooks or filters run, which could change the served request's CGI variables, and could see
+// where the process stands: it keeps the variables that the request began with, and enters the script's
+// directory if that waits.
+void kiv_apache_before_server_code();
 
 // Needs the CGI variables in place. Also notes a user of Basic authorisation in the record, for the access
 // log.

@@ -20,7 +20,7 @@ using SubRequest = std::unique_ptr<request_rec, SubRequestDestroyer>;
 // Its output goes into the filter that is now the first of the main request.
 SubRequest look_up(const Path& uri) {
     if (uri.refused()) return nullptr;
-    kiv_apache_keep_starting_variables();  // the sub-request's hooks run
+    kiv_apache_before_server_code();  // the sub-request's hooks run
     request_rec& main = served_request->record;
     return SubRequest(ap_sub_req_lookup_uri(uri.c_str(), &main, main.output_filters));
 }

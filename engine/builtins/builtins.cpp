@@ -61,8 +61,10 @@ constexpr FunctionEntry functions[] = {
 
 }  // namespace
 
+// None of them names a file: their paths are those that the engine keeps.
 void vorn_register_builtin_functions() {
-    vorn_register_functions(functions);
+    if (vorn_register_functions(functions) != Status::ok) return;
+    for (const FunctionEntry& row : functions) vorn_mark_functions_without_paths(std::span(&row.name, 1));
 }
 
 }  // namespace kiv

@@ -82,12 +82,25 @@ struct UtilityFunctions {
 
     void (*tick)(Long interval);
 
+    // Changes into the directory that the script runs in, which the runtime defers while `directory_waits`.
+    void (*settle_directory)() = nullptr;
+
     // Removes what the process would leave behind it, such as a request's upload files, when running out of
     // memory ends it. It must not allocate.
     void (*before_exit)() = nullptr;
 };
 
 inline constinit UtilityFunctions host{};
+
+// True while the process has yet to change into the script's directory. The runtime changes there only when
+// something could tell where the process stands: a function that names files or starts programs, an include,
+// a filter of the server's.
+inline constinit bool directory_waits = false;
+
+inline void vorn_settle_directory() {
+    if (directory_waits) [[unlikely]]
+        host.settle_directory();
+}
 
 // Written by the runtime's directives.
 struct EngineSettings {

@@ -1,6 +1,7 @@
 // Calling a function that a module provides.
 #pragma once
 
+#include "engine/core/host.h"
 #include "engine/executor/state.h"
 #include "engine/module/call.h"
 
@@ -11,6 +12,7 @@ inline Value call_internal(const FunctionRecord& function, std::span<ValueRef> a
                            bool result_used) {
     const InternalCall running{function.name, arguments, executor.frame, executor.internal_call};
     const ScopedChange innermost(executor.internal_call, &running);
+    if (function.names_paths) vorn_settle_directory();
     Call call(function.name, arguments, object, result_used);
     function.handler(call);
     // An interrupt ends any wait early, and the script must not act on the result.

@@ -34,6 +34,12 @@ Status vorn_register_functions(std::span<const FunctionEntry> rows) {
     return Status::failed;
 }
 
+void vorn_mark_functions_without_paths(std::span<const char* const> names) {
+    for (const char* name : names) {
+        if (FunctionRecord* function = internal_functions->find(name)) function->names_paths = false;
+    }
+}
+
 // The stub is registered anew, so it stands last among the functions that a script can list.
 Status vorn_disable_function(std::string_view name) {
     const FunctionRecord* function = internal_functions->find(vorn_lowercase_bytes(name));

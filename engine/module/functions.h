@@ -20,7 +20,8 @@ struct FunctionRecord {
     const char* name = nullptr;
     ArgTypeInfo arg_types;
 
-    Handler handler = nullptr;      // of an internal function
+    Handler handler = nullptr;  // of an internal function
+    bool names_paths = true;    // false for an internal function that the working directory cannot matter to
     std::shared_ptr<OpArray> code;  // of a user function
 
     // Each class has its own for a method that it inherits. Empty when the function has none.
@@ -38,6 +39,9 @@ struct FunctionRecord {
 
 // Registers all rows or, after a core warning for each name that is taken, none.
 Status vorn_register_functions(std::span<const FunctionEntry> rows);
+
+// For internal functions that neither name files nor start programs.
+void vorn_mark_functions_without_paths(std::span<const char* const> names);
 
 // Replaces the function by one that only warns.
 Status vorn_disable_function(std::string_view name);

@@ -26,6 +26,7 @@ void vorn_register_module(const ModuleEntry& module) {
         vorn_report_error(Level::core_warning, "%s:  Unable to register functions, unable to load",
                           module.name);
     } else if (vorn_find_module(module.name) == nullptr) {
+        vorn_mark_functions_without_paths(module.functions_without_paths);
         modules->all.push_back(&module);
         if (module.request_startup != nullptr) modules->starting_requests.push_back(&module);
         if (module.request_shutdown != nullptr) modules->ending_requests.push_back(&module);

@@ -19,6 +19,9 @@ struct ModuleEntry {
     void (*request_shutdown)() = nullptr;
     void (*info)(const ModuleEntry& module) = nullptr;
     const char* version = nullptr;
+    // Those of its functions that neither name files nor start programs, so that the working directory cannot
+    // matter to them.
+    std::span<const char* const> functions_without_paths = {};
 };
 
 // Fails only when the module's own start-up does. The record must live as long as the process.

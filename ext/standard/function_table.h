@@ -8,5 +8,6 @@
 namespace kiv {
 
 extern const std::span<const FunctionEntry> standard_functions;
+extern const std::span<const char* const> standard_functions_without_paths;
 
 }  // namespace kiv

@@ -83,6 +83,7 @@ const ModuleEntry standard_module{
     .request_startup = kiv_standard_request_startup,
     .info = kiv_standard_info,
     .version = kiv_version,
+    .functions_without_paths = standard_functions_without_paths,
 };
 
 }  // namespace kiv

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/core/host.h"
 #include "engine/core/unit_state.h"
 #include "main/files/directive_paths.h"
 #include "main/server_api/server_module.h"
@@ -27,6 +28,7 @@ ProcessLocal<LogFile> log_file;
 Descriptor open_log_file() {
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT;
     if (log_file->path.empty()) return {};
+    vorn_settle_directory();  // the name may be relative
     return log_file->checked ? kiv_open_admitted(log_file->path, flags) : open_path(log_file->path, flags);
 }
 

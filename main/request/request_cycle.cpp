@@ -59,9 +59,16 @@ bool run_scripts() {
     request_state->during_request_startup = false;
     const std::string_view primary = request_state->info.translated_path;
     const ScopeExit change_back(kiv_restore_directory);
-    kiv_enter_script_directory(directory_part(primary));
     // Named before any of them runs, since a script may change the settings.
     const CoreSettings& settings = *core_settings;
+    // The script's directory waits until something could tell where the process stands, unless the files
+    // around the script, the checks of the base directories (which may name ".") or a relative name of the
+    // script need it at once.
+    const bool alone = settings.auto_prepend_file.empty() && settings.auto_append_file.empty();
+    const bool unchecked = settings.open_basedir.empty() && !settings.safe_mode;
+    const bool absolute = primary.starts_with('/');
+    kiv_enter_script_directory(directory_part(primary),
+                               alone && unchecked && absolute ? Entry::when_it_matters : Entry::now);
     std::array<Path, 3> scripts;
     size_t count = 0;
     if (!settings.auto_prepend_file.empty()) scripts[count++] = Path(settings.auto_prepend_file);

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "engine/core/host.h"
 #include "engine/core/unit_state.h"
 #include "platform/descriptor.h"
 #include "platform/path_resolver.h"
@@ -17,7 +20,8 @@ struct ServerDirectory {
     // name, without the look-up of the name. Any other directory is gone back to by name, as it may have been
     // replaced meanwhile.
     Descriptor root{path.view() == "/" ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1};
-    bool left = false;  // the process may stand elsewhere
+    bool left = false;    // the process may stand elsewhere
+    std::string waiting;  // the script's directory, while `directory_waits`
 };
 
 ProcessLocal<ServerDirectory> server_directory;
@@ -29,18 +33,29 @@ bool go_back(const ServerDirectory& home) {
 }  // namespace
 
 bool kiv_change_directory(const Path& directory) {
+    directory_waits = false;
     server_directory->left = true;
     return chdir(directory.c_str()) == 0;
 }
 
-void kiv_enter_script_directory(std::string_view directory) {
-    const ServerDirectory& home = *server_directory;
+void kiv_enter_script_directory(std::string_view directory, Entry entry) {
+    ServerDirectory& home = *server_directory;
     if (!home.left && directory == home.path.view()) return;
-    kiv_change_directory(Path(directory));
+    if (entry == Entry::now) {
+        kiv_change_directory(Path(directory));
+        return;
+    }
+    home.waiting.assign(directory);
+    directory_waits = true;
+}
+
+void kiv_settle_directory() {
+    if (directory_waits) kiv_change_directory(Path(server_directory->waiting));
 }
 
 // The server's user may be unable to enter the directory that it was started in.
 void kiv_restore_directory() {
+    directory_waits = false;
     ServerDirectory* home = server_directory.if_used();
     if (home == nullptr || !home->left) return;
     home->left = !go_back(*home);

@@ -8,10 +8,18 @@ namespace kiv {
 // chdir(2). False with errno set.
 bool kiv_change_directory(const Path& directory);
 
-// The script's directory, for the request's start. Nothing changes when the process stands there already.
-void kiv_enter_script_directory(std::string_view directory);
+enum class Entry { now, when_it_matters };
 
-// Goes back to the server's own directory. It costs nothing when there was no change.
+// The script's directory, for the request's start. Nothing changes when the process stands there already.
+// Entered when it matters, the directory waits until something could tell where the process stands
+// (`directory_waits`), and need never be entered.
+void kiv_enter_script_directory(std::string_view directory, Entry entry);
+
+// Enters the directory that waits.
+void kiv_settle_directory();
+
+// Goes back to the server's own directory, and drops one that waits. It costs nothing when there was no
+// change.
 void kiv_restore_directory();
 
 }  // namespace kiv

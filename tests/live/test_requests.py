@@ -324,6 +324,44 @@ class Handlers(ApacheTestCase):
         self.assertIsNotNone(headers["ETag"])
 
 
+class TheScriptsFolder(ApacheTestCase):
+    """A script finds relative names from its own folder, however late it names the first one."""
+
+    MODULES = ["ext_filter"]
+    CONF = """
+        ExtFilterDefine where mode=output cmd="/bin/sh -c 'cat >/dev/null; pwd'"
+        <Directory {site}/filtered>
+            SetOutputFilter where
+        </Directory>
+    """
+    # Each error goes to a file in the folder of the script that makes it.
+    INI = "log_errors=On\ndisplay_errors=Off\nerror_log=errors.log\n"
+    FILES = {"here/part.inc": '<?kiv echo "part";'}
+    # Work that names no file comes first.
+    PREFIX = '<?kiv $a = array_map("strtoupper", explode(",", "a,b")); printf("%s ", implode("", $a)); '
+
+    def test_a_name_after_work_that_names_none(self):
+        folder = self.server.site / "here"
+        folder.chmod(0o777)
+        (folder / "sub").mkdir()
+        for code, expected in [
+            ("echo getcwd();", f"AB {folder}"),
+            ('include "./part.inc";', "AB part"),
+            ('echo implode(",", array_map("file_exists", array("part.inc", "nowhere")));', "AB 1,"),
+            ('echo call_user_func("realpath", "part.inc");', f"AB {folder}/part.inc"),
+            ('chdir("sub"); echo getcwd();', f"AB {folder}/sub"),
+            ('echo `pwd`;', f"AB {folder}\n"),
+            ('error_reporting(E_ALL); echo $nothing;', "AB "),
+        ]:
+            with self.subTest(code):
+                self.assertEqual(self.server.run(self.PREFIX + code, folder="here").text, expected)
+        self.assertIn("Undefined variable:  nothing", (folder / "errors.log").read_text())
+
+    def test_a_program_that_a_filter_starts(self):
+        response = self.server.run(self.PREFIX + 'echo str_repeat("x", 20000);', folder="filtered")
+        self.assertEqual(response.text, f"{self.server.site}/filtered\n")
+
+
 class Errors(ApacheTestCase):
     INI = "html_errors=1"
 
