@@ -28,13 +28,14 @@ bool would_go_first(const request_rec& request) {
 }
 
 // The held bytes go before whatever passes first, which is the end of the response, as they would from
-// Apache's buffer. Nothing can follow that end, so the response goes to the client at once, and not only once
-// Apache has logged the request and found no other waiting on the connection.
+// Apache's buffer. Nothing can follow the end of a main request's response, so that goes to the client at
+// once, and not only once Apache has logged the request and found no other waiting on the connection. A
+// sub-request's end is only a part of the response that includes it.
 apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
     if (auto* const tail = static_cast<apr_bucket*>(filter->ctx)) {
         filter->ctx = nullptr;
         APR_BRIGADE_INSERT_HEAD(brigade, tail);
-        if (APR_BUCKET_IS_EOS(APR_BRIGADE_LAST(brigade)))
+        if (filter->r->main == nullptr && APR_BUCKET_IS_EOS(APR_BRIGADE_LAST(brigade)))
             APR_BRIGADE_INSERT_TAIL(brigade, apr_bucket_flush_create(filter->c->bucket_alloc));
     }
     return ap_pass_brigade(filter->next, brigade);
