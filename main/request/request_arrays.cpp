@@ -131,8 +131,7 @@ void build_server_array(const RequestInfo& info) {
 // Registering such a name could report, which must happen at the start.
 bool environment_has_bracketed_name() {
     for (char** next = environ; next != nullptr && *next != nullptr; ++next) {
-        const char* const bracket = std::strchr(*next, '[');
-        if (bracket != nullptr && std::memchr(*next, '=', bracket - *next) == nullptr) return true;
+        if ((*next)[std::strcspn(*next, "=[")] == '[') return true;
     }
     return false;
 }
