@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/compiler/compile.h"
@@ -76,8 +77,12 @@ void fn_fuzz_input(Call& call) {
     call.returns(String(input));
 }
 
+// Left as it is when it already holds the input, so that code kept from the last request can serve it again.
 void fn_fuzz_input_file(Call& call) {
-    std::ofstream("input") << input;
+    std::ifstream existing("input", std::ios::binary);
+    const std::string held{std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>()};
+    if (!existing.is_open() || held != input)
+        std::ofstream("input", std::ios::binary | std::ios::trunc) << input;
     call.returns(String("input"));
 }
 
@@ -144,14 +149,18 @@ RequestInfo describe_request() {
 
 void serve(std::string_view bytes) {
     input = bytes.substr(0, bytes.size() - 1);
-    for (unsigned bits = static_cast<unsigned char>(bytes.back()); const auto& [name, value] : switches) {
-        if ((bits & 1) != 0) vorn_ini_alter(name, value, IniAccess::system, IniStage::activate);
-        bits >>= 1;
+    // The kept code target serves each input twice: compiled, then as kept.
+    const int requests = script.ends_with("/kept.kiv") ? 2 : 1;
+    for (int request = 0; request < requests; ++request) {
+        for (unsigned bits = static_cast<unsigned char>(bytes.back()); const auto& [name, value] : switches) {
+            if ((bits & 1) != 0) vorn_ini_alter(name, value, IniAccess::system, IniStage::activate);
+            bits >>= 1;
+        }
+        set_timer(microseconds_for_a_request);
+        if (kiv_request_begin(describe_request()) == Status::ok) kiv_run_primary_script();
+        kiv_request_end();
+        set_timer(0);
     }
-    set_timer(microseconds_for_a_request);
-    if (kiv_request_begin(describe_request()) == Status::ok) kiv_run_primary_script();
-    kiv_request_end();
-    set_timer(0);
 }
 
 }  // namespace
