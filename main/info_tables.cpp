@@ -19,7 +19,10 @@ std::vector<String> copies_of(InfoRow cells) {
     return {cells.begin(), cells.end()};
 }
 
-void kiv_ini_display_value(const IniEntry& entry, const std::optional<std::string> value) {
+// A copy, since the write may run an output handler that changes the directive.
+void kiv_ini_display_value(
+    const IniEntry& entry,
+    const std::optional<std::string> value) {  // NOLINT(performance-unnecessary-value-param)
     if (entry.displayer != nullptr) return entry.displayer(value);
     if (!value || value->empty()) return kiv_output_write("<i>no value</i>");
     kiv_output_write_html(*value);

@@ -41,7 +41,8 @@ public:
     // `held` owns the object, usually as its Resource, until the library has returned. What the module does
     // around the library inside `library` may report and bail out as well.
     template <class Held, class Library>
-    auto call([[maybe_unused]] Held held, Library&& library) -> std::invoke_result_t<Library&> {
+    auto call([[maybe_unused]] Held held,  // NOLINT(performance-unnecessary-value-param): kept alive
+              Library&& library) -> std::invoke_result_t<Library&> {
         using Result = std::invoke_result_t<Library&>;
         std::vector<HeldReport> waiting;
         if constexpr (std::is_void_v<Result>) {

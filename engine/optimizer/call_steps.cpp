@@ -264,9 +264,13 @@ Step* call_internal_function(Frame& frame, Step* step) {
     frame.current = step->instruction;
     const std::span<ValueRef> arguments = arguments_of(step);
     Value result = call_internal(*step->function, arguments, nullptr, result_kind != OPERAND_UNUSED);
-    if (result_kind == OPERAND_TEMPORARY) put_temporary(frame, step, std::move(result));
-    if (result_kind == OPERAND_VARIABLE) frame.at<Slot>(step->into).put(Variable::result(std::move(result)));
-    if (result_kind == OPERAND_UNUSED) result = Value();
+    if constexpr (result_kind == OPERAND_TEMPORARY) {
+        put_temporary(frame, step, std::move(result));
+    } else if constexpr (result_kind == OPERAND_VARIABLE) {
+        frame.at<Slot>(step->into).put(Variable::result(std::move(result)));
+    } else {
+        result = Value();
+    }
     pop_arguments(arguments.data());
     return step + 1;
 }

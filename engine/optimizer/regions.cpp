@@ -300,7 +300,8 @@ private:
         for (std::uint32_t position = region.core;;) {
             if (wanted.is_satisfied()) start = position;
             if (region.core - position + 2 > Frame::register_count || before(position) == nullptr) break;
-            if (!wanted.take_result_of(code_[--position]) || !only_looks(position)) break;
+            --position;
+            if (!wanted.take_result_of(code_[position]) || !only_looks(position)) break;
             if (code_[position].opcode == OP_CALL_FUNCTION) --position;  // to the sending of its argument
             const Instruction& looker = code_[position];
             wanted.add(looker.op1, true);

@@ -1,5 +1,7 @@
 #include "engine/optimizer/simplify.h"
 
+#include <ranges>
+
 #include "engine/module/constants.h"
 #include "engine/optimizer/handlers.h"
 
@@ -29,8 +31,8 @@ public:
 
     Callees run() && {
         // From the end, so that a jump that is looked at has been threaded already.
-        for (auto next = code_.instructions.rbegin(); next != code_.instructions.rend(); ++next)
-            thread_short_circuit(*next);
+        for (Instruction& instruction : std::views::reverse(code_.instructions))
+            thread_short_circuit(instruction);
         for (Instruction& instruction : code_.instructions) {
             resolve_callee(instruction);
             resolve_break(instruction);

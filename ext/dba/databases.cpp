@@ -82,6 +82,7 @@ std::unique_ptr<DbaFile> open_file(const DbaHandler& handler, const Path& file, 
 Value open_database(Call& call, bool persistent) {
     if (!call.expect_at_least(3)) return Value();
     std::vector<String> texts;
+    texts.reserve(call.count());
     for (size_t position = 0; position < call.count(); ++position) texts.push_back(call.string(position));
     const Path file(texts[0]);
     const std::string_view mode_text = texts[1];

@@ -102,7 +102,8 @@ Bound bind_parameters(OdbcResult& result, std::vector<Parameter>& parameters) {
                 return Bound::refused;
             }
             parameter.length = SQL_DATA_AT_EXEC;
-            data = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(number));  // SQLParamData's token
+            // SQLParamData's token. NOLINTNEXTLINE(performance-no-int-to-ptr)
+            data = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(number));
         } else {
             parameter.length =
                 parameter.is_null ? SQL_NULL_DATA : static_cast<SQLLEN>(parameter.value.size());

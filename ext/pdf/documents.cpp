@@ -88,7 +88,7 @@ std::optional<Descriptor> create_output(const Path& name, const Path& admitted) 
     struct stat status {};
     const char* failure = nullptr;
     if (!file || fstat(file.get(), &status) != 0)
-        failure = std::strerror(errno);
+        failure = std::strerror(errno);  // NOLINT(bugprone-branch-clone): the checks go in this order
     else if (!S_ISREG(status.st_mode))
         failure = "Not a regular file";
     else if (ftruncate(file.get(), 0) != 0)

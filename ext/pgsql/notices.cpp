@@ -15,7 +15,7 @@ void pgsql_record_notice(void* /*unused*/, const char* message) noexcept {
         if (notices.ignoring || message == nullptr) return;
         notices.last = message;
         notices.unlogged.emplace_back(message);
-    } catch (...) {
+    } catch (...) {  // NOLINT(bugprone-empty-catch): see above
     }
 }
 

@@ -266,7 +266,7 @@ private:
     std::string border_entry() const;
     std::int64_t handle_of(float number) const;
     void write_colour(PdfContent& content, bool stroke, const PdfColour& colour);
-    void add_annotation(std::string body);
+    void add_annotation(const std::string& body);
     std::string rect_entry(const PdfRect& rect) const;
     void graphics_op(std::string_view operation, std::initializer_list<float> operands,
                      std::string_view name);

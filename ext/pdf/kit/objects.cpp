@@ -203,7 +203,7 @@ std::string PdfDocument::border_entry() const {
            pdf_number(border_.blue) + "]";
 }
 
-void PdfDocument::add_annotation(std::string body) {
+void PdfDocument::add_annotation(const std::string& body) {
     const int object = writer_.reserve();
     writer_.begin_object(object);
     writer_.append("<<" + body + ">>\n");

@@ -19,7 +19,8 @@ int kiv_array_random_compare(const void* /*a*/, const void* /*b*/) {
 Status shuffle(Array& table) {
     if (table.size() < 2) return Status::ok;
     std::vector<Array::Entry*> entries = table.entries();
-    if (mergesort(entries.data(), entries.size(), sizeof(Array::Entry*), kiv_array_random_compare) != 0) {
+    if (mergesort(static_cast<void*>(entries.data()), entries.size(), sizeof(Array::Entry*),
+                  kiv_array_random_compare) != 0) {
         return Status::failed;
     }
     table.reorder(entries);

@@ -79,13 +79,13 @@ TEST(GifFrames, FindTheImageThatLibgdReads) {
     const std::string hidden = "\x0b,\0\0\0\0\0\x40\0\x31\0\0"s;  // a block holding a 16384 x 12544 frame
     const std::string extensions[] = {
         "",
-        "!\xf9\0"s + hidden + "\0",  // a graphic control's first block is read even when empty
-        "!\xf9\4\1\0\0\0\0"s,        // and a second ends it
-        "!\xfe\0;"s,                 // any other extension ends at its first empty block, here before the end
-        "!\xfe\3abc\0xyz"s,          // bytes that start nothing are passed over
+        "!\xf9\0"s + hidden + "\0"s,  // a graphic control's first block is read even when empty
+        "!\xf9\4\1\0\0\0\0"s,         // and a second ends it
+        "!\xfe\0;"s,         // any other extension ends at its first empty block, here before the end
+        "!\xfe\3abc\0xyz"s,  // bytes that start nothing are passed over
         "!\x01"s + hidden +
             "\x02"
-            "ab\0",
+            "ab\0"s,
     };
     for (const std::string& extension : extensions) {
         const GdImagePointer image = two_colour_image(37, 11);

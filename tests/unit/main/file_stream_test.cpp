@@ -121,7 +121,7 @@ public:
     }
 
     void rewind() {
-        std::rewind(library_);
+        std::rewind(library_);  // NOLINT(bugprone-unsafe-functions): the C library's own, to compare with
         own_->rewind();
     }
 
