@@ -52,7 +52,10 @@ void vorn_executor_activate() {
     deferred_fill = nullptr;
 }
 
+// What bailouts abandoned goes before the global variables, as the locals of a function that returns would.
 void vorn_executor_deactivate() {
+    executor.release_abandoned(0);
+    executor.abandoned = {};
     global_scope().table()->clear();
     vorn_clear_error_handlers();
     deferred_fill = nullptr;
@@ -61,6 +64,14 @@ void vorn_executor_deactivate() {
         stack.trim();
         stack.reserve();
     });
+}
+
+size_t vorn_abandoned_count() {
+    return executor.abandoned.size();
+}
+
+void vorn_release_abandoned(size_t kept) {
+    executor.release_abandoned(kept);
 }
 
 bool vorn_run_script(FileHandle& file) {

@@ -1,5 +1,7 @@
 #include "engine/executor/frame.h"
 
+#include <iterator>
+
 #include "engine/executor/scope.h"
 #include "engine/module/running_script.h"
 
@@ -35,10 +37,32 @@ void Frame::leave_scope() {
     pop_arguments(arguments);
 }
 
+// A file or an eval string holds nothing of its own: its Scope and its arguments are borrowed.
 void Frame::abandon() {
-    if (scope != nullptr) scope->detach(*this);
     executor.frames.cut_back(reinterpret_cast<std::byte*>(this));
     executor.frame = caller;
+    if (scope == nullptr) {
+        std::ranges::move(storage(), storage_end, std::back_inserter(executor.abandoned));
+        return;
+    }
+    scope->detach(*this);
+    if (function == nullptr) return;
+    executor.abandoned.emplace_back(Value::sharing(scope->give_up_table()));
+    delete scope;
+}
+
+void ExecutorState::abandon_calls(ValueRef* first_argument, PendingCall* first_pending) {
+    std::ranges::move(first_argument, arguments.top(), std::back_inserter(abandoned));
+    arguments.cut_back(first_argument);
+    for (PendingCall* pending = first_pending; pending != pending_calls.top(); ++pending) {
+        if (pending->object) abandoned.push_back(std::move(pending->object));
+    }
+    pending_calls.cut_back(first_pending);
+}
+
+// Releasing a Value runs no script code, so nothing is abandoned meanwhile.
+void ExecutorState::release_abandoned(size_t kept) {
+    while (abandoned.size() > kept) abandoned.pop_back();
 }
 
 ValueRef* Frame::find_local(LocalNumber local) {

@@ -130,6 +130,11 @@ void execute_instruction(Frame& frame) {
     handlers[instruction.opcode](frame, instruction);
 }
 
+void Activation::abandon() {
+    while (executor.frame != frame_) executor.frame->abandon();
+    executor.abandon_calls(arguments_, pending_calls_);
+}
+
 ValueRef Activation::run() {
     return run_from(executor.frame->routine->fast_code ? next_step(*executor.frame) : nullptr);
 }

@@ -14,10 +14,11 @@ public:
     Activation(const Activation&) = delete;
     Activation& operator=(const Activation&) = delete;
 
+    // Only a bailout leaves anything behind.
     ~Activation() {
-        while (executor.frame != frame_) executor.frame->abandon();
-        executor.arguments.cut_back(arguments_);
-        executor.pending_calls.cut_back(pending_calls_);
+        if (executor.frame != frame_ || executor.arguments.top() != arguments_ ||
+            executor.pending_calls.top() != pending_calls_) [[unlikely]]
+            abandon();
     }
 
     // The arguments that were pushed since it began.
@@ -50,6 +51,7 @@ public:
 
 private:
     void run_frames(Step* step);
+    [[gnu::cold]] void abandon();
 
     Frame* const frame_ = executor.frame;
     ValueRef* const arguments_ = executor.arguments.top();

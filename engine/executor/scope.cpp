@@ -27,6 +27,7 @@ RequestLocal<Globals> globals;
 
 // The table can have other holders: the global one contains itself as $GLOBALS.
 Scope::~Scope() {
+    if (!table_) return;
     table_->set_watcher(nullptr);
     table_->clear();
 }

@@ -16,6 +16,12 @@ public:
 
     const ArrayRef& table() const { return table_; }
 
+    // For a frame that a bailout passes, which keeps its variables as they are. The Scope is then empty.
+    ArrayRef give_up_table() {
+        table_->set_watcher(nullptr);
+        return std::move(table_);
+    }
+
     // Frames come and go in the order of a stack.
     void attach(Frame& frame) {
         frame.scope = this;

@@ -1,10 +1,12 @@
 // What the executor knows between two instructions.
 //
-// A bailout abandons the entries of these stacks. What they hold stays alive, as scripts expect of their open
-// files during the shutdown functions, until the sweep at the end of the request.
+// A bailout abandons the entries of these stacks. What they held stays alive, as scripts expect of their open
+// files during the shutdown functions, until the global variables go, unless the script goes on after the
+// bailout (vorn_guard_resuming).
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "engine/executor/fixed_stack.h"
 #include "engine/module/functions.h"
@@ -39,7 +41,16 @@ struct ExecutorState {
     // so that every writer separates from it. This holder itself is never handed to a writer.
     ValueRef uninitialized;
 
+    // What the abandoned entries held, the newest last.
+    std::vector<ValueRef> abandoned;
+
     Long ticks_count = 0;
+
+    // Forgets the arguments and pending calls from these up, and keeps what they held.
+    void abandon_calls(ValueRef* first_argument, PendingCall* first_pending);
+
+    // Releases what was abandoned after the first `kept` entries, the newest first.
+    void release_abandoned(size_t kept);
 };
 
 inline constinit ExecutorState executor;

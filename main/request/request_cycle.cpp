@@ -6,6 +6,7 @@
 
 #include "engine/core/bailout.h"
 #include "engine/core/engine.h"
+#include "engine/executor/execution.h"
 #include "engine/executor/run_scripts.h"
 #include "engine/module/modules.h"
 #include "main/core_settings.h"
@@ -80,7 +81,7 @@ bool run_scripts() {
 // Each bailout costs a level or its handler, so this comes to an end.
 void end_output_buffers() {
     const Delivery delivery = request_state->info.header_only() ? Delivery::discard : Delivery::send;
-    while (!kiv_output_buffers().empty()) vorn_guard([&] { kiv_output_buffer_end_all(delivery); });
+    while (!kiv_output_buffers().empty()) vorn_guard_resuming([&] { kiv_output_buffer_end_all(delivery); });
 }
 
 void deactivate_modules() {
