@@ -38,6 +38,8 @@ SECONDS_FOR_A_CASE = 120
 HOST_OPTIONS = [["--optimize-all"], ["--plain"]]  # every case must hold with and without the optimiser
 REUSES = []  # of kept code, in each run that had any
 SETTLING_SECONDS = 1.2  # the host keeps the code of a file only once its times lie this far in the past
+# The sanitizer's leak check at exit now and then fails by itself, having checked nothing; the case runs again.
+CHECKER_FAILED = b"LeakSanitizer has encountered a fatal error"
 
 
 @dataclasses.dataclass
@@ -132,8 +134,11 @@ def run_case(case, host, host_options, prepared=None):
         command += ["--headers"] if case.values_of("headers") else []
         command += [] if case.values_of("leaks") else ["--check-leaks"]
         try:
-            run = subprocess.run(command + scripts, input=body, env=environment, cwd=root, capture_output=True,
-                                 timeout=SECONDS_FOR_A_CASE)
+            for _ in range(2):
+                run = subprocess.run(command + scripts, input=body, env=environment, cwd=root, capture_output=True,
+                                     timeout=SECONDS_FOR_A_CASE)
+                if CHECKER_FAILED not in run.stderr:
+                    break
         except subprocess.TimeoutExpired:
             return f"still running after {SECONDS_FOR_A_CASE} seconds"
 
