@@ -1,5 +1,7 @@
 #include "engine/executor/loop.h"
 
+#include <new>
+
 #include "engine/executor/instructions.h"
 #include "engine/optimizer/step.h"
 
@@ -130,9 +132,14 @@ void execute_instruction(Frame& frame) {
     handlers[instruction.opcode](frame, instruction);
 }
 
+// It runs while a bailout unwinds, where a failed allocation must still end the process as any other does.
 void Activation::abandon() {
-    while (executor.frame != frame_) executor.frame->abandon();
-    executor.abandon_calls(arguments_, pending_calls_);
+    try {
+        while (executor.frame != frame_) executor.frame->abandon();
+        executor.abandon_calls(arguments_, pending_calls_);
+    } catch (const std::bad_alloc&) {
+        vorn_out_of_memory("operator new");
+    }
 }
 
 ValueRef Activation::run() {
