@@ -14,7 +14,6 @@
 namespace kiv {
 namespace {
 
-constexpr const char* filter_name = "KIV_BODY_LENGTH";
 constexpr auto filter_type = static_cast<ap_filter_type>(AP_FTYPE_PROTOCOL - 1);
 constexpr apr_size_t unknown_length = static_cast<apr_size_t>(-1);
 
@@ -95,7 +94,8 @@ apr_status_t hold_to_length(ap_filter_t* filter, apr_bucket_brigade* brigade) {
 }  // namespace
 
 void kiv_apache_register_body_length_filter() {
-    registered_filter = ap_register_output_filter(filter_name, hold_to_length, nullptr, filter_type);
+    registered_filter =
+        ap_register_output_filter(body_length_filter_name, hold_to_length, nullptr, filter_type);
 }
 
 void kiv_apache_hold_body_to_length(request_rec& request) {

@@ -5,6 +5,8 @@
 
 namespace kiv {
 
+inline constexpr const char* body_length_filter_name = "KIV_BODY_LENGTH";
+
 void kiv_apache_register_body_length_filter();
 
 // Before the first byte of the response leaves the handler. Covers what sub-requests add to the body.

@@ -9,6 +9,12 @@ constexpr const char* tail_filter_name = "KIV_BODY_TAIL";
 constinit const ap_filter_rec_t* apache_buffer_filter = nullptr;
 constinit ap_filter_rec_t* tail_filter = nullptr;
 
+// The context of the tail's filter, in the request's pool.
+struct Tail {
+    apr_bucket* bytes;
+    bool adds_cgi_variables;  // once the end has passed
+};
+
 bool is_apache_buffer(const ap_filter_t* filter) {
     return filter != nullptr && filter->frec == apache_buffer_filter;
 }
@@ -30,15 +36,18 @@ bool would_go_first(const request_rec& request) {
 // The held bytes go before whatever passes first, which is the end of the response, as they would from
 // Apache's buffer. Nothing can follow the end of a main request's response, so that goes to the client at
 // once, and not only once Apache has logged the request and found no other waiting on the connection. A
-// sub-request's end is only a part of the response that includes it.
+// sub-request's end is only a part of the response that includes it. The CGI variables that wait are added
+// while the response is on its way, and before Apache logs the request.
 apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
-    if (auto* const tail = static_cast<apr_bucket*>(filter->ctx)) {
-        filter->ctx = nullptr;
-        APR_BRIGADE_INSERT_HEAD(brigade, tail);
-        if (filter->r->main == nullptr && APR_BUCKET_IS_EOS(APR_BRIGADE_LAST(brigade)))
-            APR_BRIGADE_INSERT_TAIL(brigade, apr_bucket_flush_create(filter->c->bucket_alloc));
-    }
-    return ap_pass_brigade(filter->next, brigade);
+    auto* const tail = static_cast<Tail*>(filter->ctx);
+    if (tail == nullptr) return ap_pass_brigade(filter->next, brigade);
+    filter->ctx = nullptr;
+    APR_BRIGADE_INSERT_HEAD(brigade, tail->bytes);
+    if (filter->r->main == nullptr && APR_BUCKET_IS_EOS(APR_BRIGADE_LAST(brigade)))
+        APR_BRIGADE_INSERT_TAIL(brigade, apr_bucket_flush_create(filter->c->bucket_alloc));
+    const apr_status_t passed = ap_pass_brigade(filter->next, brigade);
+    if (tail->adds_cgi_variables) kiv_apache_add_cgi_variables_now(*filter->r);
+    return passed;
 }
 
 }  // namespace
@@ -86,15 +95,21 @@ void BodyWrites::hand_over(request_rec& request) {
 
 // Only a response that the handler answers goes on to its end; the others are Apache's to replace. The tail
 // is shaped as Apache would hold it.
-void BodyWrites::finish(request_rec& request, int answer) {
+void BodyWrites::finish(request_rec& request, int answer, CgiVariables& variables) {
     if (held_size_ == 0 || answer != OK || apache_has_buffer_ || request.connection->aborted != 0 ||
-        !would_go_first(request))
-        return hand_over(request);
+        !would_go_first(request)) {
+        hand_over(request);
+        return variables.add(request);
+    }
     apr_bucket_alloc_t* const allocator = request.connection->bucket_alloc;
     char* const buffer = static_cast<char*>(apr_bucket_alloc(apache_buffer_size, allocator));
     std::memcpy(buffer, held_.data(), held_size_);
-    apr_bucket* const tail = apr_bucket_heap_create(buffer, apache_buffer_size, apr_bucket_free, allocator);
-    tail->length = held_size_;
+    auto* const tail = static_cast<Tail*>(apr_palloc(request.pool, sizeof(Tail)));
+    tail->bytes = apr_bucket_heap_create(buffer, apache_buffer_size, apr_bucket_free, allocator);
+    tail->bytes->length = held_size_;
+    tail->adds_cgi_variables =
+        variables.owed() && kiv_apache_filters_ignore_cgi_variables(request.output_filters);
+    if (!tail->adds_cgi_variables) variables.add(request);
     ap_add_output_filter_handle(tail_filter, tail, &request, request.connection);
     held_size_ = 0;
 }

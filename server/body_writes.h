@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "server/apache.h"
+#include "server/cgi_variables.h"
 
 namespace kiv {
 
@@ -43,8 +44,9 @@ public:
     void hand_over(request_rec& request);
 
     // Once the handler is done, with the answer that it gives Apache, which passes the end of the response
-    // down the filters after it. Nothing is written after this.
-    void finish(request_rec& request, int answer);
+    // down the filters after it. Nothing is written after this. The request's CGI variables are in place
+    // before anything passes that could read them, and before Apache logs the request.
+    void finish(request_rec& request, int answer, CgiVariables& variables);
 
 private:
     static constexpr size_t apache_buffer_size = APR_BUCKET_BUFF_SIZE;

@@ -122,8 +122,7 @@ int kiv_apache_handle_request(request_rec& request, Content content) {
         return refusal;
 
     prepare_response(request);
-    ap_add_common_vars(&request);
-    ap_add_cgi_vars(&request);
+    served_request->cgi_variables.owe(request);
     served_request->timer.emplace(std::chrono::microseconds(request.server->timeout));
     return kiv_apache_run_request(request, content);
 }
@@ -133,7 +132,7 @@ int handle_outermost(request_rec& request, Content content) {
     const ScopedChange serving(served_request, &served);
     int answer = HTTP_INTERNAL_SERVER_ERROR;
     vorn_guard([&] { answer = kiv_apache_handle_request(request, content); });
-    served.body.finish(request, answer);
+    served.body.finish(request, answer, served.cgi_variables);
     vorn_guard(vorn_ini_deactivate);
     if (served.ends_process) {
         request.connection->keepalive = AP_CONN_CLOSE;
@@ -164,6 +163,7 @@ int handle_nested(request_rec& request, Content content) {
 
 void kiv_apache_find_filters() {
     byte_range_filter = ap_get_output_filter_handle("BYTERANGE");
+    kiv_apache_find_protocol_filters();
 }
 
 int kiv_apache_handler(request_rec* request) {

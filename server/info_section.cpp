@@ -79,6 +79,7 @@ void write_headers_table(const request_rec& request) {
 }  // namespace
 
 void kiv_apache_module_info(const ModuleEntry& entry) {
+    served_request->cgi_variables.add(served_request->record);
     const request_rec& request = served_request->record;
     write_server_table(request);
     kiv_info_module_directives(&entry);

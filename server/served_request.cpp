@@ -89,10 +89,12 @@ public:
     }
 
     std::optional<std::string_view> environment_value(std::string_view variable) override {
+        served_request->cgi_variables.add(record());
         return optional_text(apr_table_get(record().subprocess_env, std::string(variable).c_str()));
     }
 
     void fill_server_variables(Array& array) override {
+        served_request->cgi_variables.add(record());
         const VariableTarget target = VariableTarget::of_request(&array);
         const apr_table_t* const starting = served_request->starting_variables;
         const apr_table_t* const variables = starting != nullptr ? starting : record().subprocess_env;
@@ -106,6 +108,11 @@ public:
         kiv_variable_register_text("KIV_SELF", record().uri, target);
     }
 
+    // Apache takes PATH from the process's environment.
+    void environment_will_change() override { served_request->cgi_variables.add(record()); }
+
+    // While Apache's variables wait, what they will add holds no "[": header names give only letters, digits
+    // and underscores.
     bool server_variables_can_wait() const override {
         const auto entries = elements_of<const apr_table_entry_t>(apr_table_elts(record().subprocess_env));
         return std::ranges::none_of(entries, [](const apr_table_entry_t& entry) {
@@ -123,6 +130,7 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
     info.auth_user = credentials.substr(0, colon);
     if (colon != std::string_view::npos) info.auth_password = credentials.substr(colon + 1);
     if (request.user == nullptr) {
+        served_request->cgi_variables.add(request);  // Apache's REMOTE_USER names only a user that it checked
         request.user = pool_copy(request.pool, *info.auth_user);
         request.ap_auth_type = apr_pstrdup(request.pool, "Basic");
     }
@@ -132,6 +140,7 @@ void read_basic_credentials(request_rec& request, RequestInfo& info) {
 
 void kiv_apache_before_server_code() {
     ServedRequest& served = *served_request;
+    served.cgi_variables.add(served.record);
     if (served.starting_variables == nullptr && kiv_server_array_waits())
         served.starting_variables = apr_table_copy(served.record.pool, served.record.subprocess_env);
     vorn_settle_directory();
@@ -148,12 +157,14 @@ RequestInfo kiv_apache_fill_request_info(request_rec& request) {
         .query_string = text_or_empty(request.args),
         .request_uri = request.uri,
         .translated_path = request.filename,
-        .cookie_header = text_or_empty(apr_table_get(request.subprocess_env, "HTTP_COOKIE")),
+        .cookie_header = text_or_empty(kiv_apache_cookie_variable(request, served_request->cgi_variables)),
         .content_length = clamp_to_long(request.remaining),
         .response_code = request.status,
     };
-    if (info.is_post())
+    if (info.is_post()) {
+        served_request->cgi_variables.add(request);
         info.content_type = optional_text(apr_table_get(request.subprocess_env, "CONTENT_TYPE"));
+    }
     if (request.finfo.filetype == APR_REG) info.script_size = request.finfo.size;
     read_basic_credentials(request, info);
     return info;

@@ -7,6 +7,7 @@
 #include "platform/interrupt_timer.h"
 #include "server/apache.h"
 #include "server/body_writes.h"
+#include "server/cgi_variables.h"
 
 namespace kiv {
 
@@ -18,6 +19,7 @@ struct ServedRequest {
     request_rec& record;
     std::optional<InterruptTimer> timer;
     BodyWrites body;
+    CgiVariables cgi_variables;
 
     // While $_SERVER waits, the request's CGI variables are those that it began with until something could
     // change them: apache_setenv, a sub-request, Apache's filters. A copy is kept before that first moment.
@@ -38,12 +40,12 @@ inline constinit ServedRequest* served_request = nullptr;
 
 ServerModule& kiv_apache_server();
 
-// Before Apache's hooks or filters run, which could change the served request's CGI variables, and could see
-// where the process stands: it keeps the variables that the request began with, and enters the script's
-// directory if that waits.
+// Before Apache's hooks or filters run, which could read or change the served request's CGI variables, and
+// could see where the process stands: it adds the variables if they wait, keeps those that the request began
+// with, and enters the script's directory if that waits.
 void kiv_apache_before_server_code();
 
-// Needs the CGI variables in place. Also notes a user of Basic authorisation in the record, for the access
+// Once the CGI variables are owed. Also notes a user of Basic authorisation in the record, for the access
 // log.
 RequestInfo kiv_apache_fill_request_info(request_rec& request);
 

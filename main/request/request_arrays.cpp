@@ -286,6 +286,7 @@ bool kiv_server_array_waits() {
 }
 
 void kiv_environment_will_change() {
+    server_module->environment_will_change();
     DeferredArrays& later = *deferred;
     if (later.environment && !later.environment_entries) later.environment_entries = environment_entries();
 }

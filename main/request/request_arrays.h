@@ -24,7 +24,7 @@ void kiv_release_request_arrays();
 bool kiv_server_array_waits();
 
 // For whatever changes `environ` during a request, before it does: $_ENV, if it still waits, will hold what
-// `environ` held at the start.
+// `environ` held at the start, as will the server's variables, which it may read.
 void kiv_environment_will_change();
 
 }  // namespace kiv

@@ -51,6 +51,9 @@ public:
     // start, and cannot report anything, since no name holds a '['. The array may then wait until a script
     // could see it.
     virtual bool server_variables_can_wait() const { return false; }
+
+    // Before a script changes the process's environment, which the server may read for its CGI variables.
+    virtual void environment_will_change() {}
 };
 
 // The server that the runtime was started with.

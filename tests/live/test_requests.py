@@ -51,25 +51,71 @@ class Variables(ApacheTestCase):
         script = """<?kiv apache_setenv("KIV_LATE", "set"); putenv("TZ=Late"); $s = "_SERVER"; $e = "_ENV";
             echo isset(${$s}["KIV_LATE"]) ? "late" : "start", " ", ${$e}["TZ"], " ", getenv("KIV_LATE");"""
         self.assertEqual(self.server.run(script, folder="waits").text, "start UTC set")
+        # Apache's PATH comes from the environment.
+        script = '<?kiv putenv("PATH=/late"); $s = "_SERVER"; echo ${$s}["PATH"] == "/late" ? "late" : "start";'
+        self.assertEqual(self.server.run(script, folder="waits").text, "start")
 
     def test_basic_credentials(self):
-        script = '<?kiv echo @var_export($_SERVER["KIV_AUTH_USER"], true), @var_export($_SERVER["KIV_AUTH_PW"], true);'
+        script = """<?kiv echo @var_export($_SERVER["KIV_AUTH_USER"], true), @var_export($_SERVER["KIV_AUTH_PW"], true),
+                        @var_export($_SERVER["REMOTE_USER"], true);"""
         for headers, expected in [
-            (basic("ann:a:b"), "'ann''a:b'"),
-            (basic("ann", "bASIC"), "'ann'NULL"),
-            (basic("ann:secret", "Bearer"), "NULLNULL"),
-            ({}, "NULLNULL"),
+            (basic("ann:a:b"), "'ann''a:b'NULL"),
+            (basic("ann", "bASIC"), "'ann'NULLNULL"),
+            (basic("ann:secret", "Bearer"), "NULLNULLNULL"),
+            ({}, "NULLNULLNULL"),
         ]:
             with self.subTest(headers):
                 self.assertEqual(self.server.run(script, headers=headers).text, expected)
         self.assertEqual(self.server.run(script, folder="members", headers=basic("ann:wrong")).status, 401)
-        self.assertEqual(self.server.run(script, folder="members", headers=basic("ann:secret")).text, "'ann''secret'")
+        self.assertEqual(
+            self.server.run(script, folder="members", headers=basic("ann:secret")).text, "'ann''secret''ann'"
+        )
 
     def test_the_user_reaches_the_access_log(self):
         self.server.write("logged.kiv", "")
         self.server.request("/logged.kiv", headers=basic("bob:x"))
         self.server.request("/logged.kiv")  # the one process has logged the first by now
         self.assertIn("/logged.kiv bob\n", (self.server.tmp / "users.log").read_text())
+
+
+class ApacheVariables(ApacheTestCase):
+    """Apache's own variables of a request, which a page that never reads them still leaves to the log and filters."""
+
+    MODULES = ["env", "headers"]
+    CONF = """
+        LogFormat "%U %{SCRIPT_NAME}e %{QUERY_STRING}e %{HTTP_COOKIE}e" variables
+        CustomLog {tmp}/variables.log variables
+        <Directory {site}/headers>
+            Header set X-Script "%{SCRIPT_NAME}e"
+        </Directory>
+        <Directory {site}/configured>
+            SetEnv HTTP_COOKIE c=configured
+        </Directory>
+    """
+
+    def test_the_access_log_and_a_filter_see_them(self):
+        pages = {"quiet.kiv": "", "short.kiv": "short", "long.kiv": '<?kiv echo str_repeat("x", 20000);'}
+        for name, script in pages.items():
+            self.server.write(name, script)
+            self.server.write(f"headers/{name}", script)
+        for name in pages:
+            self.server.request(f"/{name}?q=1", headers={"Cookie": "c=1"})
+            with self.subTest(name):
+                self.assertEqual(self.server.request(f"/headers/{name}").headers["X-Script"], f"/headers/{name}")
+        self.server.request("/quiet.kiv")  # the one process has logged the others by now
+        log = (self.server.tmp / "variables.log").read_text()
+        for name in pages:
+            self.assertIn(f"/{name} /{name} q=1 c=1\n", log)
+
+    def test_the_cookie_comes_from_the_header_before_the_configuration(self):
+        script = '<?kiv echo $_COOKIE["c"], " ", $_SERVER["HTTP_COOKIE"];'
+        for folder, headers, expected in [
+            ("", {"Cookie": "c=sent"}, "sent c=sent"),
+            ("configured", {"Cookie": "c=sent"}, "sent c=sent"),
+            ("configured", {}, "configured c=configured"),
+        ]:
+            with self.subTest(folder=folder, headers=headers):
+                self.assertEqual(self.server.run(script, folder=folder, headers=headers).text, expected)
 
 
 class Responses(ApacheTestCase):
