@@ -7,10 +7,11 @@
 namespace kiv {
 
 // ap_add_common_vars and ap_add_cgi_vars fill the request's table of variables from the request itself, which
-// no script can change, and merge them with what the table holds before them. Added later, they make the same
-// table, so long as nothing has read or changed it in between: so they wait until something could (a script's
-// look at them, Apache's hooks or filters, the error log), and at the latest until the end of the response
-// has passed Apache's own protocol filters, which read none of them, before Apache logs the request.
+// no script can change, and from the process's PATH, and merge them with what the table holds before them.
+// Added later, they make the same table, so long as nothing has read or changed the table, PATH or the
+// request's user in between: so they wait until something could (a script's look at them, putenv, Apache's
+// hooks or filters, the error log, Kiv's own record of a Basic user), and at the latest until the end of the
+// response has passed Apache's own protocol filters, which read none of them, before Apache logs the request.
 //
 // They are added at once where adding them later could be told apart: a request with a body, which Apache's
 // input filters read when the body is discarded, or a POST, whose content type the request needs at once; a
