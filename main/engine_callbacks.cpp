@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "engine/compiler/kept_code.h"
 #include "engine/core/bailout.h"
 #include "main/config/config_table.h"
 #include "main/core_settings.h"
@@ -74,6 +75,12 @@ void kiv_engine_message(HostMessage message, const char* file_name) {
     }
 }
 
+// The kept file goes first, so that whatever the process opens next gets the number that it would have had.
+void settle_process() {
+    vorn_kept_code_close_file();
+    kiv_settle_directory();
+}
+
 }  // namespace
 
 UtilityFunctions kiv_engine_callbacks() {
@@ -85,7 +92,7 @@ UtilityFunctions kiv_engine_callbacks() {
         .message = kiv_engine_message,
         .config_value = kiv_config_lookup_string,
         .tick = kiv_tick_run_all,
-        .settle_directory = kiv_settle_directory,
+        .settle_process = settle_process,
         .before_exit = kiv_upload_files_delete,
     };
 }

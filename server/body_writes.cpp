@@ -1,5 +1,6 @@
 #include "server/body_writes.h"
 
+#include "engine/compiler/kept_code.h"
 #include "server/served_request.h"
 
 namespace kiv {
@@ -36,8 +37,9 @@ bool would_go_first(const request_rec& request) {
 // The held bytes go before whatever passes first, which is the end of the response, as they would from
 // Apache's buffer. Nothing can follow the end of a main request's response, so that goes to the client at
 // once, and not only once Apache has logged the request and found no other waiting on the connection. A
-// sub-request's end is only a part of the response that includes it. The CGI variables that wait are added
-// while the response is on its way, and before Apache logs the request.
+// sub-request's end is only a part of the response that includes it. What waits for the end (the CGI
+// variables, the kept script's descriptor) is done while the response is on its way, and before Apache logs
+// the request.
 apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
     auto* const tail = static_cast<Tail*>(filter->ctx);
     if (tail == nullptr) return ap_pass_brigade(filter->next, brigade);
@@ -47,6 +49,7 @@ apr_status_t pass_tail(ap_filter_t* filter, apr_bucket_brigade* brigade) {
         APR_BRIGADE_INSERT_TAIL(brigade, apr_bucket_flush_create(filter->c->bucket_alloc));
     const apr_status_t passed = ap_pass_brigade(filter->next, brigade);
     if (tail->adds_cgi_variables) kiv_apache_add_cgi_variables_now(*filter->r);
+    vorn_kept_code_close_file();
     return passed;
 }
 
@@ -99,7 +102,8 @@ void BodyWrites::finish(request_rec& request, int answer, CgiVariables& variable
     if (held_size_ == 0 || answer != OK || apache_has_buffer_ || request.connection->aborted != 0 ||
         !would_go_first(request)) {
         hand_over(request);
-        return variables.add(request);
+        variables.add(request);
+        return vorn_kept_code_close_file();
     }
     apr_bucket_alloc_t* const allocator = request.connection->bucket_alloc;
     char* const buffer = static_cast<char*>(apr_bucket_alloc(apache_buffer_size, allocator));
@@ -107,9 +111,13 @@ void BodyWrites::finish(request_rec& request, int answer, CgiVariables& variable
     auto* const tail = static_cast<Tail*>(apr_palloc(request.pool, sizeof(Tail)));
     tail->bytes = apr_bucket_heap_create(buffer, apache_buffer_size, apr_bucket_free, allocator);
     tail->bytes->length = held_size_;
-    tail->adds_cgi_variables =
-        variables.owed() && kiv_apache_filters_ignore_cgi_variables(request.output_filters);
-    if (!tail->adds_cgi_variables) variables.add(request);
+    // Apache's protocol filters can tell neither the variables nor the descriptor; any other filter may.
+    const bool only_protocol_filters = kiv_apache_filters_ignore_cgi_variables(request.output_filters);
+    tail->adds_cgi_variables = only_protocol_filters && variables.owed();
+    if (!only_protocol_filters) {
+        variables.add(request);
+        vorn_kept_code_close_file();
+    }
     ap_add_output_filter_handle(tail_filter, tail, &request, request.connection);
     held_size_ = 0;
 }

@@ -143,7 +143,7 @@ void kiv_apache_before_server_code() {
     served.cgi_variables.add(served.record);
     if (served.starting_variables == nullptr && kiv_server_array_waits())
         served.starting_variables = apr_table_copy(served.record.pool, served.record.subprocess_env);
-    vorn_settle_directory();
+    vorn_settle_process();
 }
 
 ServerModule& kiv_apache_server() {

@@ -35,7 +35,7 @@ std::shared_ptr<OpArray> vorn_compile_file(FileHandle& file) {
     const String& name = file.opened_path.empty() ? file.name : file.opened_path;
     vorn_check_stack();  // endless inclusion ends as it does when each file compiles
     if (std::shared_ptr<OpArray> kept = vorn_kept_code_reuse(file)) {
-        file.close();
+        vorn_kept_code_hold_file(file.release());
         return kept;
     }
     const std::uint64_t reports_before = vorn_report_count;

@@ -34,6 +34,7 @@ struct KeptFiles {
     BoundedCache<KeptFile> files{most_kept_files, most_kept_bytes};
     std::uint64_t reuses = 0;
     std::string key;  // the last key, in a buffer of its own so that making one takes no memory
+    Descriptor held_file;
 
     // Code and messages may point at these names until the request's memory is swept, even where the
     // request has let their entries go.
@@ -95,6 +96,16 @@ void vorn_kept_code_request_swept() {
     if (files == nullptr) return;
     for (const std::shared_ptr<LastingName>& name : files->names_in_use) name->in_use = false;
     files->names_in_use.clear();
+}
+
+void vorn_kept_code_hold_file(Descriptor file) {
+    kept->held_file = std::move(file);  // which closes one held before
+    unsettled.kept_file = true;
+}
+
+void vorn_kept_code_close_file() {
+    unsettled.kept_file = false;
+    if (KeptFiles* const files = kept.if_used()) files->held_file = Descriptor();
 }
 
 std::uint64_t vorn_kept_code_reuses() {

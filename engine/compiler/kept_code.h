@@ -23,6 +23,15 @@ std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file);
 void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArray& code,
                          const CompileLog& log);
 
+// The descriptor of a file whose kept code has stood in for its text. Closing it costs a system call, more
+// than the rest of a small page's start, so it stays open while nothing could tell (`unsettled.kept_file`):
+// it is closed before anything that names or opens a file, starts a program or runs the server's code, and
+// the server closes it once its response has gone, or at the latest when the next request starts.
+void vorn_kept_code_hold_file(Descriptor file);
+
+// Closes the descriptor that is held, if any.
+void vorn_kept_code_close_file();
+
 // Lets go of what the request's code pointed at. Called once no request memory is left.
 void vorn_kept_code_request_swept();
 

@@ -51,6 +51,12 @@ public:
         file_ = Descriptor();
     }
 
+    // Gives the text up, and hands over the descriptor of a local file.
+    Descriptor release() {
+        read_ = nullptr;
+        return std::move(file_);
+    }
+
     String name;                           // as it was asked for
     String opened_path;                    // where it was found; empty for a URL
     std::optional<FileIdentity> identity;  // of a local regular file, taken from the open descriptor
@@ -82,8 +88,8 @@ struct UtilityFunctions {
 
     void (*tick)(Long interval);
 
-    // Changes into the directory that the script runs in, which the runtime defers while `directory_waits`.
-    void (*settle_directory)() = nullptr;
+    // Puts right what the runtime has put off while `unsettled` says so.
+    void (*settle_process)() = nullptr;
 
     // Removes what the process would leave behind it, such as a request's upload files, when running out of
     // memory ends it. It must not allocate.
@@ -92,14 +98,19 @@ struct UtilityFunctions {
 
 inline constinit UtilityFunctions host{};
 
-// True while the process has yet to change into the script's directory. The runtime changes there only when
-// something could tell where the process stands: a function that names files or starts programs, an include,
-// a filter of the server's.
-inline constinit bool directory_waits = false;
+// How the process still differs from what a script would find. Only a function that names files or starts
+// programs, an include, a line of the error log or the server's own code could tell, so the runtime puts it
+// right just before one of those, or never.
+struct Unsettled {
+    bool directory = false;  // the process has yet to change into the script's directory
+    bool kept_file = false;  // it holds the descriptor of a file whose kept code stood in for the text
+};
 
-inline void vorn_settle_directory() {
-    if (directory_waits) [[unlikely]]
-        host.settle_directory();
+inline constinit Unsettled unsettled{};
+
+inline void vorn_settle_process() {
+    if (unsettled.directory || unsettled.kept_file) [[unlikely]]
+        host.settle_process();
 }
 
 // Written by the runtime's directives.

@@ -33,7 +33,7 @@ ValueRef include(const Path& name, IncludeKind kind) {
     const bool is_required = kind == IncludeKind::require || kind == IncludeKind::require_once;
     const bool only_once = kind == IncludeKind::include_once || kind == IncludeKind::require_once;
 
-    vorn_settle_directory();
+    vorn_settle_process();
     std::optional<FileHandle> file = name.refused() ? std::nullopt : host.open_file(name);
     if (!file) {
         host.message(is_required ? HostMessage::failed_require_open : HostMessage::failed_include_open,

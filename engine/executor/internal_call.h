@@ -12,7 +12,7 @@ inline Value call_internal(const FunctionRecord& function, std::span<ValueRef> a
                            bool result_used) {
     const InternalCall running{function.name, arguments, executor.frame, executor.internal_call};
     const ScopedChange innermost(executor.internal_call, &running);
-    if (function.names_paths) vorn_settle_directory();
+    if (function.names_paths) vorn_settle_process();
     Call call(function.name, arguments, object, result_used);
     function.handler(call);
     // An interrupt ends any wait early, and the script must not act on the result.

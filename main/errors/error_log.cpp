@@ -28,7 +28,7 @@ ProcessLocal<LogFile> log_file;
 Descriptor open_log_file() {
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT;
     if (log_file->path.empty()) return {};
-    vorn_settle_directory();  // the name may be relative
+    vorn_settle_process();  // the name may be relative
     return log_file->checked ? kiv_open_admitted(log_file->path, flags) : open_path(log_file->path, flags);
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "engine/compiler/kept_code.h"
 #include "engine/core/bailout.h"
 #include "engine/core/engine.h"
 #include "engine/executor/execution.h"
@@ -94,6 +95,7 @@ void deactivate_modules() {
 }  // namespace
 
 Status kiv_request_begin(const RequestInfo& info) {
+    vorn_kept_code_close_file();  // which a server may leave open after its response
     *request_state = {.info = info, .during_request_startup = true};
     kiv_response_headers().response_code = info.response_code;
     kiv_output_request_init();

@@ -21,7 +21,7 @@ struct ServerDirectory {
     // replaced meanwhile.
     Descriptor root{path.view() == "/" ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1};
     bool left = false;    // the process may stand elsewhere
-    std::string waiting;  // the script's directory, while `directory_waits`
+    std::string waiting;  // the script's directory, while `unsettled.directory`
 };
 
 ProcessLocal<ServerDirectory> server_directory;
@@ -33,7 +33,7 @@ bool go_back(const ServerDirectory& home) {
 }  // namespace
 
 bool kiv_change_directory(const Path& directory) {
-    directory_waits = false;
+    unsettled.directory = false;
     server_directory->left = true;
     return chdir(directory.c_str()) == 0;
 }
@@ -46,16 +46,16 @@ void kiv_enter_script_directory(std::string_view directory, Entry entry) {
         return;
     }
     home.waiting.assign(directory);
-    directory_waits = true;
+    unsettled.directory = true;
 }
 
 void kiv_settle_directory() {
-    if (directory_waits) kiv_change_directory(Path(server_directory->waiting));
+    if (unsettled.directory) kiv_change_directory(Path(server_directory->waiting));
 }
 
 // The server's user may be unable to enter the directory that it was started in.
 void kiv_restore_directory() {
-    directory_waits = false;
+    unsettled.directory = false;
     ServerDirectory* home = server_directory.if_used();
     if (home == nullptr || !home->left) return;
     home->left = !go_back(*home);

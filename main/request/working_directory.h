@@ -12,7 +12,7 @@ enum class Entry { now, when_it_matters };
 
 // The script's directory, for the request's start. Nothing changes when the process stands there already.
 // Entered when it matters, the directory waits until something could tell where the process stands
-// (`directory_waits`), and need never be entered.
+// (`unsettled.directory`), and need never be entered.
 void kiv_enter_script_directory(std::string_view directory, Entry entry);
 
 // Enters the directory that waits.

@@ -2,10 +2,11 @@
 kept code from compiling."""
 
 import os
+import pathlib
 import time
 import unittest
 
-from apache import ApacheTestCase
+from apache import ApacheTestCase, wait_until
 
 # The process keeps the code of a file only once its times lie a second in the past.
 SETTLING_SECONDS = 1.2
@@ -130,6 +131,34 @@ class KeptCode(ApacheTestCase):
         for _ in range(2):
             self.assertEqual(self.page("short_tags_on.kiv"), "short")
             self.assertEqual(self.page("short_tags_off/page.kiv"), '<? echo "short"; ?>')
+
+    def test_a_script_never_finds_the_descriptor_of_a_kept_file(self):
+        # Lists the descriptors that lead into the site, after opening its own file once more.
+        self.write_and_settle({
+            "descriptors/part.inc": "<?kiv $parts = 1;",
+            "descriptors/page.kiv": """<?kiv
+                include "part.inc";
+                $file = fopen(__FILE__, "r");
+                for ($list = opendir("/proc/self/fd"); ($number = readdir($list)) !== false;) {
+                    $target = (string) realpath("/proc/self/fd/$number");
+                    if (strpos($target, "/site/") !== false) echo $number, " ", basename($target), "\n";
+                }""",
+        })
+        text = self.assert_pages_agree(["descriptors/page.kiv"] * 3)["descriptors/page.kiv"]
+        self.assertRegex(text, r"^\d+ page\.kiv\n$")
+
+    def test_the_descriptor_of_a_kept_file_is_closed_once_the_response_has_gone(self):
+        self.write_and_settle({"closed/pid.kiv": "<?kiv echo getmypid();", "closed/page.kiv": "<?kiv echo 1 + 1;"})
+        process = self.page("closed/pid.kiv")
+        page = self.server.site / "closed/page.kiv"
+
+        def holds_page():
+            descriptors = pathlib.Path(f"/proc/{process}/fd")
+            return any(os.path.realpath(entry) == str(page) for entry in descriptors.iterdir())
+
+        self.assertEqual([self.page("closed/page.kiv") for _ in range(3)], ["2"] * 3)
+        wait_until(lambda: not holds_page(), "the page's descriptor to be closed")
+        self.assertEqual(self.page("closed/pid.kiv"), process)
 
     def test_highlighting_reads_the_file(self):
         self.write_and_settle({"shown/code.inc": "<?kiv echo 'code';", "shown/page.kiv": '<?kiv include "code.inc";'})
