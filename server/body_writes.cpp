@@ -111,8 +111,8 @@ void BodyWrites::finish(request_rec& request, int answer, CgiVariables& variable
     auto* const tail = static_cast<Tail*>(apr_palloc(request.pool, sizeof(Tail)));
     tail->bytes = apr_bucket_heap_create(buffer, apache_buffer_size, apr_bucket_free, allocator);
     tail->bytes->length = held_size_;
-    // Apache's protocol filters can tell neither the variables nor the descriptor; any other filter may.
-    const bool only_protocol_filters = kiv_apache_filters_ignore_cgi_variables(request.output_filters);
+    // Any filter but Apache's protocol filters may read the variables or find the descriptor.
+    const bool only_protocol_filters = kiv_apache_only_protocol_filters(request.output_filters);
     tail->adds_cgi_variables = only_protocol_filters && variables.owed();
     if (!only_protocol_filters) {
         variables.add(request);

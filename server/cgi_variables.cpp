@@ -54,7 +54,7 @@ void kiv_apache_find_protocol_filters() {
     identity_lookups_possible = ap_find_linked_module("mod_ident.c") != nullptr;
 }
 
-bool kiv_apache_filters_ignore_cgi_variables(const ap_filter_t* filters) {
+bool kiv_apache_only_protocol_filters(const ap_filter_t* filters) {
     for (const ap_filter_t* filter = filters; filter != nullptr; filter = filter->next) {
         if (std::ranges::find(protocol_filters, filter->frec) == protocol_filters.end()) return false;
     }

@@ -40,8 +40,9 @@ void kiv_apache_add_cgi_variables_now(request_rec& request);
 // At each reading of the configuration, once every module has registered its filters.
 void kiv_apache_find_protocol_filters();
 
-// True when every filter of the chain is one that reads no CGI variable.
-bool kiv_apache_filters_ignore_cgi_variables(const ap_filter_t* filters);
+// True when every filter of the chain is one of Apache's own protocol filters, which read no CGI variable and
+// run no code that could tell what the process holds.
+bool kiv_apache_only_protocol_filters(const ap_filter_t* filters);
 
 // HTTP_COOKIE as the table holds it once the variables are in. While they wait, it is taken from the headers
 // where they give the same: with one Cookie header or none, and no variable of that name already.
