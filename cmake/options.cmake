@@ -19,8 +19,8 @@ set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1")
 
 # The release build puts each function in a section of its own, so that the linker can lay out the module's code
 # in the order of server/hot_functions.txt (server/CMakeLists.txt).
-find_program(KIV_LLD ld.lld)
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND KIV_LLD AND NOT KIV_SANITIZE AND NOT KIV_FUZZ)
+find_program(LLD_LINKER ld.lld)
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND LLD_LINKER AND NOT KIV_SANITIZE AND NOT KIV_FUZZ)
     set(KIV_ORDERED_CODE ON)
     add_compile_options(-ffunction-sections)
 else()
