@@ -2,9 +2,12 @@
 // what the request has left behind.
 #include <fcntl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "engine/core/memory.h"
 #include "ext/builtin_modules.h"
@@ -25,6 +28,18 @@ int open_descriptors() {
     return count;
 }
 
+// The sanitizer's thread that watches how much memory is in use has a file of /proc open for a moment every
+// tenth of a second, and for longer when the machine is busy. A descriptor that a request leaked stays open.
+int descriptors_left(int before) {
+    constexpr int looks = 10;
+    int left = open_descriptors() - before;
+    for (int look = 0; left > 0 && look < looks; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = std::min(left, open_descriptors() - before);
+    }
+    return left;
+}
+
 int run() {
     TestServer server;
     std::signal(SIGPIPE, SIG_IGN);
@@ -38,7 +53,7 @@ int run() {
         const InterruptTimer timer(std::chrono::hours(1));
         server.serve(script.c_str());
         std::fprintf(stderr, "\nserved, leaving %zu blocks and %d descriptors\n",
-                     vorn_swept_block_count() - blocks, open_descriptors() - descriptors);
+                     vorn_swept_block_count() - blocks, descriptors_left(descriptors));
     }
     kiv_runtime_shutdown();
     return 0;
