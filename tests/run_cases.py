@@ -18,8 +18,9 @@ A case is a name, options, a script and what it must print. Text before the firs
 Each case runs in a folder of its own, which is written {dir} in options and in the output. The output is
 compared exactly but for line ends at its very end; control bytes and bytes that are not UTF-8 appear as \\xNN.
 
-With --kept, each case runs once more, after all its files have been compiled in a request of their own, so
-that the code which the process keeps stands in for compiling them; the output must be the same.
+With --kept, each case runs once more, after all its files have been compiled in a request of their own and
+made ready to run in another, so that the code and the steps which the process keeps stand in for compiling
+and translating them; the output must be the same, and each kept step the same as translating gives.
 """
 
 import argparse
@@ -37,6 +38,7 @@ DEFAULT_SETTINGS = ["html_errors=0", "error_reporting=2047"]
 SECONDS_FOR_A_CASE = 120
 HOST_OPTIONS = [["--optimize-all"], ["--plain"]]  # every case must hold with and without the optimiser
 REUSES = []  # of kept code, in each run that had any
+STEP_REUSES = []  # of kept steps, in each such run
 SETTLING_SECONDS = 1.2  # the host keeps the code of a file only once its times lie this far in the past
 # The sanitizer's leak check at exit now and then fails by itself, having checked nothing; the case runs again.
 CHECKER_FAILED = b"LeakSanitizer has encountered a fatal error"
@@ -142,8 +144,9 @@ def run_case(case, host, host_options, prepared=None):
         except subprocess.TimeoutExpired:
             return f"still running after {SECONDS_FOR_A_CASE} seconds"
 
-    if reuses := re.search(rb"kept code reused ([1-9][0-9]*) times", run.stderr):
+    if reuses := re.search(rb"kept code reused ([1-9][0-9]*) times, kept steps ([0-9]+) times", run.stderr):
         REUSES.append(int(reuses[1]))
+        STEP_REUSES.append(int(reuses[2]))
     actual = readable(run.stdout).replace(str(folder), "{dir}").rstrip("\n")
     expected = case.texts_of("output")[0].rstrip("\n")
     if actual == expected and run.returncode == 0:
@@ -173,11 +176,11 @@ def main():
             prepared = [prepare_case(case, root) for case, root in zip(cases, roots)]
             time.sleep(SETTLING_SECONDS)
             for case, files in zip(cases, prepared):
-                if problem := run_case(case, host, [], files):
+                if problem := run_case(case, host, ["--optimize-all", "--check-kept-steps"], files):
                     failures += 1
                     print(f"FAILED {case.place}: {case.name} --kept\n{problem}\n")
         print(f"{len(cases) - failures} passed, {failures} failed; kept code stood in {sum(REUSES)} times",
-              f"in {len(REUSES)} cases")
+              f"in {len(REUSES)} cases, kept steps {sum(STEP_REUSES)} times")
         return 1 if failures or not cases else 0
     for case in cases:
         for options in HOST_OPTIONS:

@@ -17,6 +17,7 @@ public:
     explicit Freezer(FrozenFile& file) : file_(file) {}
 
     bool failed = false;
+    std::uint32_t codes = 0;
 
     std::uint32_t text(std::string_view bytes) {
         const auto [known, added] = texts_.try_emplace(std::string(bytes), file_.texts.size());
@@ -75,6 +76,7 @@ public:
             .names_deferred_globals = code.names_deferred_globals,
             .arg_types = code.arg_types,
             .returns_reference = code.returns_reference,
+            .steps_slot = codes++,
         });
         frozen->slot_count = vorn_pack_slots(frozen->instructions, frozen->loops, frozen->slot_count);
         for (const Value& literal : code.literals) frozen->literals.push_back(value(literal));
@@ -219,6 +221,8 @@ public:
         if (frozen.function_name) code->function_name = text(*frozen.function_name);
         code->arg_types = frozen.arg_types;
         code->returns_reference = frozen.returns_reference;
+        code->kept_steps =
+            std::shared_ptr<KeptStepsSlot>(file_.kept_steps, &(*file_.kept_steps)[frozen.steps_slot]);
         return code;
     }
 
@@ -325,8 +329,15 @@ std::optional<FrozenFile> vorn_freeze_code(const OpArray& code, const CompileLog
         file.events.push_back(std::visit([&](const auto& logged) { return freezer.event(logged); }, event));
     file.code = std::move(*freezer.code(code));
     if (freezer.failed) return std::nullopt;
+    file.kept_steps = std::make_shared<std::vector<KeptStepsSlot>>(freezer.codes);
     file.bytes += sizeof(FrozenFile) + file.events.size() * sizeof(FrozenEvent);
     return file;
+}
+
+size_t vorn_kept_steps_bytes(const FrozenFile& file) {
+    size_t bytes = 0;
+    for (const KeptStepsSlot& slot : *file.kept_steps) bytes += slot.bytes;
+    return bytes;
 }
 
 bool vorn_frozen_code_still_holds(const FrozenFile& file) {

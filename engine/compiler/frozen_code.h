@@ -62,6 +62,7 @@ struct FrozenCode {
     std::optional<std::uint32_t> function_name;
     std::vector<Passing> arg_types;
     bool returns_reference = false;
+    std::uint32_t steps_slot = 0;  // its own in FrozenFile::kept_steps
 };
 
 struct FrozenMember {
@@ -95,8 +96,14 @@ struct FrozenFile {
     std::vector<FrozenEvent> events;
     FrozenCode code;
     bool repeats_texts = false;  // some text stands in it more than once
-    size_t bytes = 0;            // about what it all takes
+    size_t bytes = 0;            // about what it all takes, without the kept steps
+
+    // For each code in it, which every request that thaws it shares.
+    std::shared_ptr<std::vector<KeptStepsSlot>> kept_steps;
 };
+
+// What the kept steps of the file's codes take.
+size_t vorn_kept_steps_bytes(const FrozenFile& file);
 
 // None when the code holds something that has no frozen form, or has been run already.
 std::optional<FrozenFile> vorn_freeze_code(const OpArray& code, const CompileLog& log);

@@ -28,6 +28,8 @@ struct KeptFile {
     FileIdentity identity;
     FrozenFile code;
     std::shared_ptr<LastingName> name;
+    size_t bytes = 0;        // what the entry takes without its kept steps
+    size_t steps_bytes = 0;  // what they took when it was last counted
 };
 
 struct KeptFiles {
@@ -74,6 +76,11 @@ std::shared_ptr<OpArray> vorn_kept_code_reuse(const FileHandle& file) {
         return nullptr;
     }
     if (!vorn_frozen_code_still_holds(found->code)) return nullptr;
+    // The steps that earlier requests kept are counted as they come back.
+    if (const size_t steps_bytes = vorn_kept_steps_bytes(found->code); steps_bytes != found->steps_bytes) {
+        found->steps_bytes = steps_bytes;
+        if (!kept->files.recount(*key, found->bytes + steps_bytes)) return nullptr;
+    }
     ++kept->reuses;
     if (!std::exchange(found->name->in_use, true)) kept->names_in_use.push_back(found->name);
     return vorn_thaw_code(found->code, found->name->text.c_str());
@@ -88,7 +95,7 @@ void vorn_kept_code_keep(const FileHandle& file, size_t source_size, const OpArr
     if (!frozen) return;
     auto name = std::make_shared<LastingName>(std::string(file.opened_path.view()));
     const size_t bytes = frozen->bytes + key->size() + name->text.size();
-    kept->files.put(*key, {*file.identity, std::move(*frozen), std::move(name)}, bytes);
+    kept->files.put(*key, {*file.identity, std::move(*frozen), std::move(name), bytes}, bytes);
 }
 
 void vorn_kept_code_request_swept() {

@@ -9,6 +9,7 @@
 // The last instruction is always an OP_RETURN.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/compiler/opcodes.h"
@@ -42,6 +43,8 @@ struct Operand {
 
     constexpr bool is_used() const { return kind != OPERAND_UNUSED; }
     constexpr bool is_slot() const { return kind == OPERAND_TEMPORARY || kind == OPERAND_VARIABLE; }
+
+    bool operator==(const Operand&) const = default;
 };
 
 struct Instruction {
@@ -56,6 +59,8 @@ struct Instruction {
     constexpr Number extended_as() const {
         return static_cast<Number>(extended_value);
     }
+
+    bool operator==(const Instruction&) const = default;
 };
 
 inline constexpr std::uint32_t no_loop = std::numeric_limits<std::uint32_t>::max();
@@ -70,6 +75,8 @@ struct LoopEntry {
     // OP_SWITCH_FREE of this operand stands at the break target.
     Operand owned;
     bool is_foreach = false;
+
+    bool operator==(const LoopEntry&) const = default;
 };
 
 // A function or class that gets its name when its OP_DECLARE runs.
@@ -81,6 +88,14 @@ struct Declaration {
 };
 
 struct Routine;
+struct KeptSteps;
+
+// Where the code of a kept file keeps the steps that the first request to run it made, for the requests
+// after.
+struct KeptStepsSlot {
+    std::shared_ptr<const KeptSteps> steps;
+    size_t bytes = 0;
+};
 
 struct OpArray {
     std::vector<Instruction> instructions;
@@ -112,6 +127,9 @@ struct OpArray {
 
     // The executor's, made when the code first runs. From then on the instructions are the executor's too.
     std::shared_ptr<Routine> routine;
+
+    // Of code thawed from a kept file. In process memory.
+    std::shared_ptr<KeptStepsSlot> kept_steps;
 
     const Value& literal(Operand constant) const { return literals[constant.number]; }
 };

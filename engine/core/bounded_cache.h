@@ -37,6 +37,25 @@ public:
         bytes_ += bytes;
     }
 
+    // Counts the entry again, whose value has grown or shrunk since, as a use, and lets others go to make
+    // room. Gives false when it has gone itself, having grown past the whole bound.
+    bool recount(const std::string& key, size_t bytes) {
+        const auto found = index_.find(key);
+        if (found == index_.end()) return false;
+        if (bytes > most_bytes_) {
+            remove(key);
+            return false;
+        }
+        entries_.splice(entries_.begin(), entries_, found->second);
+        bytes_ = bytes_ - found->second->bytes + bytes;
+        found->second->bytes = bytes;
+        while (bytes_ > most_bytes_) {  // which it alone is not
+            const std::string oldest = entries_.back().key;
+            remove(oldest);
+        }
+        return true;
+    }
+
     void remove(const std::string& key) {
         const auto found = index_.find(key);
         if (found == index_.end()) return;

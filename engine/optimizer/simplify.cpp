@@ -26,8 +26,8 @@ bool only_reads(const Instruction& user, const Operand& operand, bool returns_re
 
 class Simplifier {
 public:
-    explicit Simplifier(OpArray& code)
-        : code_(code), callees_(code.instructions.size()), producers_(code.slot_count) {}
+    Simplifier(OpArray& code, Lookups& lookups)
+        : code_(code), lookups_(lookups), callees_(code.instructions.size()), producers_(code.slot_count) {}
 
     Callees run() && {
         // From the end, so that a jump that is looked at has been threaded already.
@@ -73,7 +73,9 @@ private:
     FunctionRecord* permanent_function(Operand name) const {
         if (name.kind != OPERAND_CONSTANT || !code_.literal(name).is_string()) return nullptr;
         FunctionRecord* function = vorn_find_function(code_.literal(name).as_string());
-        return function != nullptr && function->is_permanent() ? function : nullptr;
+        if (function != nullptr && !function->is_permanent()) function = nullptr;
+        lookups_.functions.push_back({name.number, function});
+        return function;
     }
 
     // A function that the compiler did not know yet, such as the one that is calling itself, needs no search.
@@ -159,7 +161,11 @@ private:
         const Value& a = code_.literal(producer.op1);
         if (producer.opcode == OP_FETCH_CONSTANT) {
             std::optional<Value> value = vorn_get_constant(a.as_string());
-            return value && !value->is_resource() ? std::move(value) : std::nullopt;
+            if (value && value->is_resource()) value.reset();
+            const auto literal = static_cast<std::uint32_t>(code_.literals.size());
+            lookups_.constants.push_back(
+                {producer.op1.number, value ? std::optional(literal) : std::nullopt});
+            return value;
         }
         if (!is_arithmetic(producer.opcode) || producer.op2.kind != OPERAND_CONSTANT) return std::nullopt;
         const Value& b = code_.literal(producer.op2);
@@ -206,6 +212,7 @@ private:
     };
 
     OpArray& code_;
+    Lookups& lookups_;
     Callees callees_;
     std::vector<Instruction*> producers_;  // of each slot, until its first use
     std::vector<OpenCall> open_calls_;
@@ -213,8 +220,8 @@ private:
 
 }  // namespace
 
-Callees simplify(OpArray& code) {
-    return Simplifier(code).run();
+Callees simplify(OpArray& code, Lookups& lookups) {
+    return Simplifier(code, lookups).run();
 }
 
 }  // namespace kiv

@@ -1,6 +1,8 @@
 // Rewriting instructions into fewer or more telling ones of the same set.
 #pragma once
 
+#include <optional>
+
 #include "engine/compiler/op_array.h"
 
 namespace kiv {
@@ -8,8 +10,23 @@ namespace kiv {
 // For each instruction: the callee, if it calls a function that exists for good.
 using Callees = std::vector<FunctionRecord*>;
 
+// What simplifying looked up in the request, in order, by the literal that names it.
+struct Lookups {
+    struct Function {
+        std::uint32_t name;
+        FunctionRecord* found;  // null unless it exists for good
+    };
+    struct Constant {
+        std::uint32_t name;
+        std::optional<std::uint32_t> literal;  // that its value became, if it was put in the code
+    };
+
+    std::vector<Function> functions;
+    std::vector<Constant> constants;
+};
+
 // Uses what is known by the time the code first runs: functions, constants, and where jumps end up.
-Callees simplify(OpArray& code);
+Callees simplify(OpArray& code, Lookups& lookups);
 
 // Calls `visit` with each instruction number that the instruction may jump to.
 template <class AnyInstruction, class Visit>

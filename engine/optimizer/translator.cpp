@@ -1,5 +1,6 @@
 #include "engine/optimizer/translator.h"
 
+#include "engine/optimizer/kept_steps.h"
 #include "engine/optimizer/optimizer.h"
 
 namespace kiv {
@@ -31,10 +32,19 @@ bool runs_once(const OpArray& code) {
 }  // namespace
 
 std::shared_ptr<FastCode> vorn_optimize(Routine& routine) {
-    if (!vorn_optimizes_all_code && runs_once(routine.code)) return nullptr;
-    const Callees callees = simplify(routine.code);
+    OpArray& code = routine.code;
+    if (!vorn_optimizes_all_code && runs_once(code)) return nullptr;
+    KeptStepsSlot* const slot = code.kept_steps.get();
+    if (slot != nullptr && slot->steps != nullptr) {
+        if (std::shared_ptr<FastCode> reused = vorn_reuse_kept_steps(*slot->steps, code)) return reused;
+    }
+    const size_t own_literals = code.literals.size();
+    Lookups lookups;
+    const Callees callees = simplify(code, lookups);
     auto fast_code = std::make_shared<FastCode>();
     Translator(routine, callees, *fast_code).translate();
+    if (slot != nullptr && slot->steps == nullptr)
+        slot->steps = vorn_keep_steps(code, own_literals, lookups, *fast_code, slot->bytes);
     return fast_code;
 }
 

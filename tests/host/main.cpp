@@ -5,6 +5,7 @@
 
 #include "engine/compiler/kept_code.h"
 #include "engine/core/memory.h"
+#include "engine/optimizer/kept_steps.h"
 #include "engine/optimizer/optimizer.h"
 #include "ext/builtin_modules.h"
 #include "main/runtime.h"
@@ -18,7 +19,7 @@ constexpr int exit_bad_usage = 2;
 
 int usage() {
     std::fputs("usage: kiv-run [--headers] [--check-leaks] [--plain | --optimize-all] [--compile FILE]... "
-               "[--count-kept-code] FILE...\n",
+               "[--count-kept-code] [--check-kept-steps] FILE...\n",
                stderr);
     return exit_bad_usage;
 }
@@ -47,6 +48,8 @@ int run(std::span<char* const> arguments) {
             compiled_first.push_back(*++next);
         } else if (argument == "--count-kept-code") {
             counts_kept_code = true;
+        } else if (argument == "--check-kept-steps") {
+            vorn_checks_kept_steps = true;
         } else if (argument == "--plain") {
             vorn_optimizes_code = false;
         } else if (argument == "--optimize-all") {
@@ -62,12 +65,13 @@ int run(std::span<char* const> arguments) {
     // As in a web server, a peer that has gone makes the write fail.
     std::signal(SIGPIPE, SIG_IGN);
     if (kiv_runtime_startup(server, kiv_builtin_modules()) != Status::ok) return exit_failed;
-    server.compile(compiled_first);
+    server.compile(compiled_first, vorn_checks_kept_steps);
     for (const char* script : scripts) server.serve(script);
     // After the requests, which may have printed no line end.
     if (counts_kept_code)
-        std::fprintf(stderr, "\nkept code reused %llu times\n",
-                     static_cast<unsigned long long>(vorn_kept_code_reuses()));
+        std::fprintf(stderr, "\nkept code reused %llu times, kept steps %llu times\n",
+                     static_cast<unsigned long long>(vorn_kept_code_reuses()),
+                     static_cast<unsigned long long>(vorn_kept_steps_reuses()));
     kiv_runtime_shutdown();
     return checks_leaks && report_leaks() ? exit_failed : 0;
 }

@@ -9,6 +9,8 @@
 #include "engine/compiler/compile.h"
 #include "engine/core/bailout.h"
 #include "engine/core/scope_guard.h"
+#include "engine/executor/routine.h"
+#include "engine/module/functions.h"
 #include "engine/value/number_text.h"
 #include "main/request/request_cycle.h"
 #include "main/request/variables.h"
@@ -78,7 +80,7 @@ void TestServer::serve(const char* script) {
     flush();
 }
 
-void TestServer::compile(std::span<const char* const> files) {
+void TestServer::compile(std::span<const char* const> files, bool translates) {
     if (files.empty()) return;
     // A plain request, whose variables give no warnings.
     collect_variables(files.front());
@@ -86,19 +88,35 @@ void TestServer::compile(std::span<const char* const> files) {
         variables_.erase(name);
     variables_["QUERY_STRING"] = "";
     variables_["REQUEST_METHOD"] = "GET";
-    body_position_ = 0;
-    const ScopedChange dropping(drops_output_, true);
-    if (kiv_request_begin(request_info()) == Status::ok) {
-        vorn_guard([&] {
-            for (const char* file : files) {
-                const std::filesystem::path absolute = std::filesystem::absolute(file);
-                if (std::optional<FileHandle> handle = host.open_file(Path(absolute.string())))
-                    vorn_compile_file(*handle);
-            }
-        });
+    for (int round = 0; round < (translates ? 2 : 1); ++round) {
+        body_position_ = 0;
+        const ScopedChange dropping(drops_output_, true);
+        if (kiv_request_begin(request_info()) == Status::ok) {
+            vorn_guard([&] {
+                for (const char* file : files) {
+                    const std::filesystem::path absolute = std::filesystem::absolute(file);
+                    std::optional<FileHandle> handle = host.open_file(Path(absolute.string()));
+                    std::shared_ptr<OpArray> code = handle ? vorn_compile_file(*handle) : nullptr;
+                    if (code != nullptr && round == 1) routine_of(*code);
+                }
+                if (round == 1) make_routines();
+            });
+        }
+        kiv_request_end();
+        unsent_.clear();
     }
-    kiv_request_end();
-    unsent_.clear();
+}
+
+// Of every script function and method that the request has.
+void TestServer::make_routines() {
+    for (const auto& function : vorn_user_functions()) {
+        if (function.value.code != nullptr) routine_of(*function.value.code);
+    }
+    for (const auto& entry : vorn_class_table()) {
+        for (const auto& method : entry.value->function_table) {
+            if (method.value.code != nullptr) routine_of(*method.value.code);
+        }
+    }
 }
 
 void TestServer::log(std::string_view message) {

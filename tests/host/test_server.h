@@ -21,8 +21,9 @@ public:
     void serve(const char* script);
 
     // Compiles the files, without running them, in one request whose output is dropped: the code that the
-    // process keeps can then stand in for them.
-    void compile(std::span<const char* const> files);
+    // process keeps can then stand in for them. With `translates`, a second request like it makes their
+    // functions and methods ready to run, so that their kept steps can stand in as well.
+    void compile(std::span<const char* const> files, bool translates);
 
     const char* name() const override { return "kiv-run"; }
     const char* display_name() const override { return "Test host"; }
@@ -37,6 +38,7 @@ public:
 
 private:
     void collect_variables(const char* script);
+    void make_routines();
     RequestInfo request_info();
 
     std::map<std::string, std::string, std::less<>> variables_;

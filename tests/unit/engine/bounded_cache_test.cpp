@@ -55,5 +55,22 @@ TEST(BoundedCache, ReplacingAnEntryCountsItsBytesOnce) {
     EXPECT_EQ(cache.bytes(), 0u);
 }
 
+TEST(BoundedCache, AnEntryThatGrowsMakesRoomOrGoes) {
+    BoundedCache<int> cache(10, 100);
+    cache.put("a", 1, 30);
+    cache.put("b", 2, 30);
+    cache.put("c", 3, 30);
+    EXPECT_TRUE(cache.recount("a", 50));  // a is used now, and b, the oldest then, must go
+    EXPECT_EQ(kept(cache, {"a", "b", "c"}), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(cache.bytes(), 80u);
+
+    EXPECT_TRUE(cache.recount("c", 10));
+    EXPECT_EQ(cache.bytes(), 60u);
+    EXPECT_FALSE(cache.recount("c", 101));
+    EXPECT_FALSE(cache.recount("absent", 1));
+    EXPECT_EQ(kept(cache, {"a", "c"}), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(cache.bytes(), 50u);
+}
+
 }  // namespace
 }  // namespace kiv
