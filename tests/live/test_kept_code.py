@@ -110,6 +110,20 @@ class KeptCode(ApacheTestCase):
         self.assertIn("Call to undefined function:  bump()", first["calls/unknown.kiv"])
         self.assertIn("Only variables can be passed by reference", first["calls/known.kiv"])
 
+    # A function's steps are kept after its first run, by what its calls and constants then meant. Here f.inc
+    # compiles without knowing h, which is declared only as the page runs.
+    def test_kept_steps_stand_in_only_where_calls_and_constants_mean_the_same(self):
+        page = '<?kiv include "f.inc"; if (1) {{ function h({}$x) {{ $x++; }} }} define("LIMIT", {}); echo f();'
+        self.write_and_settle({
+            "steps/f.inc": """<?kiv
+                function f() { $a = 1; for ($i = 0; $i < 2; ++$i) h($a); return $a . " " . LIMIT * 2; }""",
+            "steps/value.kiv": page.format("", 2),
+            "steps/reference.kiv": page.format("&", 2),
+            "steps/other.kiv": page.format("", 5),
+        })
+        first = self.assert_pages_agree(["steps/value.kiv"] * 3 + ["steps/reference.kiv", "steps/other.kiv"] * 2)
+        self.assertEqual(first, {"steps/value.kiv": "1 4", "steps/reference.kiv": "3 4", "steps/other.kiv": "1 10"})
+
     def test_a_file_whose_compiling_reported_anything_reports_every_time(self):
         self.write_and_settle({
             "notes/hex.inc": "<?kiv $x = 0x1FFFFFFFF; echo 'included';",
