@@ -127,8 +127,15 @@ Value value_of(const KeptScalar& scalar) {
 }
 
 bool is_same(const KeptScalar& scalar, const Value& value) {
-    const std::optional<KeptScalar> other = kept_scalar(value);
-    return other && *other == scalar;
+    if (value.type() != scalar.type) return false;
+    switch (scalar.type) {
+        case Type::null: return true;
+        case Type::boolean:
+        case Type::integer: return value.as_long() == scalar.number;
+        case Type::real: return std::bit_cast<std::uint64_t>(value.as_double()) == scalar.real_bits;
+        case Type::string: return value.as_view() == scalar.text;
+        default: return false;
+    }
 }
 
 // Gives up on a step that points anywhere but into the code, its literals, the steps or the functions found;
