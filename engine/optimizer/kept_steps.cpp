@@ -7,6 +7,7 @@
 #include <functional>
 #include <ranges>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/unit_state.h"
 #include "engine/executor/routine.h"
@@ -95,13 +96,33 @@ struct KeptSteps {
     std::vector<LoopEntry> loops;
     std::vector<KeptScalar> literals;  // that it added after the code's own
     std::vector<KeptStep> steps;
+    std::vector<Step> blanks;            // the same steps without their pointers, to be copied at once
     std::vector<std::uint32_t> entries;  // a step number for each instruction
     std::vector<std::vector<KeptCase>> case_tables;
 
-    bool operator==(const KeptSteps&) const = default;
+    // The blanks are made from the steps.
+    bool operator==(const KeptSteps& other) const {
+        return own_literals == other.own_literals && functions == other.functions &&
+               constants == other.constants && instructions == other.instructions && loops == other.loops &&
+               literals == other.literals && steps == other.steps && entries == other.entries &&
+               case_tables == other.case_tables;
+    }
 };
 
 namespace {
+
+static_assert(std::is_trivially_copyable_v<Step>);
+
+// A step as running finds it when it has not yet run, with none of its pointers.
+Step blank_of(const Step& step) {
+    Step blank = step;
+    blank.a.constant = blank.b.constant = nullptr;
+    blank.region = blank.instruction = nullptr;
+    blank.if_true = blank.if_false = nullptr;
+    blank.function = nullptr;
+    blank.object_class = nullptr;
+    return blank;
+}
 
 std::optional<KeptScalar> kept_scalar(const Value& value) {
     switch (value.type()) {
@@ -256,7 +277,10 @@ std::shared_ptr<KeptSteps> keep(const OpArray& code, size_t own_literals, const 
     }
     for (const HashTable<std::uint32_t>& table : steps.case_tables)
         kept->case_tables.push_back(keeper.case_table(table));
-    for (const Step& step : steps.steps) kept->steps.push_back(keeper.step(step));
+    for (const Step& step : steps.steps) {
+        kept->steps.push_back(keeper.step(step));
+        kept->blanks.push_back(blank_of(step));
+    }
     for (const Step* entry : steps.entries) kept->entries.push_back(keeper.entry(entry));
     if (keeper.failed) return nullptr;
     return kept;
@@ -264,7 +288,8 @@ std::shared_ptr<KeptSteps> keep(const OpArray& code, size_t own_literals, const 
 
 size_t bytes_of(const KeptSteps& kept) {
     size_t bytes = sizeof(KeptSteps) + kept.instructions.size() * sizeof(Instruction) +
-                   kept.loops.size() * sizeof(LoopEntry) + kept.steps.size() * sizeof(KeptStep) +
+                   kept.loops.size() * sizeof(LoopEntry) +
+                   kept.steps.size() * (sizeof(KeptStep) + sizeof(Step)) +
                    kept.entries.size() * sizeof(std::uint32_t) + kept.constants.size() * sizeof(KeptConstant);
     for (const KeptFunction& function : kept.functions)
         bytes += sizeof(KeptFunction) + function.arg_types.size();
@@ -330,36 +355,25 @@ public:
         for (const std::vector<KeptCase>& table : std::views::reverse(kept_.case_tables))
             tables_.push_back(&fast_code->case_tables.emplace_front(case_table_of(table)));
         std::ranges::reverse(tables_);
-        // Steps point ahead to those that are not there yet, in room that is.
-        fast_code->steps.reserve(kept_.steps.size());
-        for (const KeptStep& kept : kept_.steps) fast_code->steps.push_back(step(kept));
+        // Steps point ahead to those that are not there yet.
+        fast_code->steps = kept_.blanks;
+        for (size_t number = 0; number < kept_.steps.size(); ++number)
+            aim(fast_code->steps[number], kept_.steps[number]);
         fast_code->entries.reserve(kept_.entries.size());
         for (const std::uint32_t entry : kept_.entries) fast_code->entries.push_back(step_at(entry));
         return fast_code;
     }
 
 private:
-    Step step(const KeptStep& kept) const {
-        Step step{.run = kept.run,
-                  .a = source(kept.a),
-                  .b = source(kept.b),
-                  .into = kept.into,
-                  .number = kept.number,
-                  .region = instruction_at(kept.region),
-                  .instruction = instruction_at(kept.instruction),
-                  .if_true = step_at(kept.if_true),
-                  .if_false = step_at(kept.if_false),
-                  .function = kept.function == no_number ? nullptr : found_[kept.function]};
+    void aim(Step& step, const KeptStep& kept) const {
+        if (kept.a.literal != no_number) step.a.constant = &code_.literals[kept.a.literal];
+        if (kept.b.literal != no_number) step.b.constant = &code_.literals[kept.b.literal];
+        step.region = instruction_at(kept.region);
+        step.instruction = instruction_at(kept.instruction);
+        step.if_true = step_at(kept.if_true);
+        step.if_false = step_at(kept.if_false);
+        if (kept.function != no_number) step.function = found_[kept.function];
         if (kept.cases != no_number) step.cases = tables_[kept.cases];
-        return step;
-    }
-
-    Source source(const KeptSource& kept) const {
-        if (kept.literal == no_number)
-            return {.offset = kept.offset, .from = kept.from, .is_kept = kept.is_kept};
-        Source source{.constant = &code_.literals[kept.literal], .from = kept.from, .is_kept = kept.is_kept};
-        if (source.constant->is_long()) source.integer = source.constant->as_long();
-        return source;
     }
 
     const Instruction* instruction_at(std::uint32_t number) const {
