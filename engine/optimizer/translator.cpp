@@ -43,8 +43,8 @@ std::shared_ptr<FastCode> vorn_optimize(Routine& routine) {
     const Callees callees = simplify(code, lookups);
     auto fast_code = std::make_shared<FastCode>();
     Translator(routine, callees, *fast_code).translate();
-    if (slot != nullptr && slot->steps == nullptr)
-        slot->steps = vorn_keep_steps(code, own_literals, lookups, *fast_code, slot->bytes);
+    // Steps kept by what an earlier request found give way to those of what this one finds.
+    if (slot != nullptr) slot->steps = vorn_keep_steps(code, own_literals, lookups, *fast_code, slot->bytes);
     return fast_code;
 }
 
